@@ -1,0 +1,38 @@
+# Everything but the catalogue is built once into kestrova_core; each launcher
+# variant (release hosts, loopback hosts for tests) links its own catalogue.
+file(GLOB_RECURSE KESTROVA_CORE_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/storage/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/mirrors/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/bootstrap/*.cpp)
+list(FILTER KESTROVA_CORE_SOURCES EXCLUDE REGEX "/(main|catalogue_hosts)\\.cpp$")
+
+add_library(kestrova_core STATIC ${KESTROVA_CORE_SOURCES})
+target_include_directories(kestrova_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(kestrova_core PUBLIC winhttp bcrypt ws2_32 z)
+
+# kestrova_add_launcher(<name> GITHUB h PROXY1 h PROXY2 h MIRROR h PYPI h SHA256 hex PROBE_PORT n)
+# Defines <name>_catalogue (a library) and <name> (the executable).
+function(kestrova_add_launcher name)
+  cmake_parse_arguments(K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;PROBE_PORT" "" ${ARGN})
+  add_library(${name}_catalogue STATIC ${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp)
+  target_link_libraries(${name}_catalogue PUBLIC kestrova_core)
+  target_compile_definitions(${name}_catalogue PRIVATE
+    KESTROVA_GITHUB_HOST="${K_GITHUB}"
+    KESTROVA_GH_PROXY1_HOST="${K_PROXY1}"
+    KESTROVA_GH_PROXY2_HOST="${K_PROXY2}"
+    KESTROVA_PYPI_MIRROR_HOST="${K_MIRROR}"
+    KESTROVA_PYPI_HOST="${K_PYPI}"
+    KESTROVA_UV_SHA256="${K_SHA256}"
+    KESTROVA_PROBE_PORT="${K_PROBE_PORT}")
+
+  string(REPLACE "." "," KESTROVA_FILE_VERSION_COMMAS "${KESTROVA_FILE_VERSION}")
+  set(res_dir ${CMAKE_BINARY_DIR}/res/${name})
+  configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.manifest ${res_dir}/Quorrel.manifest COPYONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.rc.in ${res_dir}/Quorrel.rc @ONLY)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/src/bootstrap/main.cpp ${res_dir}/Quorrel.rc)
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+  target_link_options(${name} PRIVATE -municode)
+  # Both archives again, so symbols the catalogue needs from the core resolve.
+  target_link_libraries(${name} PRIVATE -Wl,--start-group kestrova_core ${name}_catalogue -Wl,--end-group)
+endfunction()

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs CTest under Wine in a private prefix, inside a private mount namespace
+# in which the test CA is trusted (the host's trust store is never changed).
+set -eu
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="$ROOT/build/test"
+export KESTROVA_WINEPREFIX="$BUILD/wineprefix"
+
+"$ROOT/scripts/prepare-wine.sh" "$BUILD"
+"$ROOT/scripts/make-test-certs.sh" "$BUILD/tls"
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo -E"; fi
+exec $SUDO unshare -m sh -c '
+  set -eu
+  mount --bind "$1/tls/trusted-bundle.pem" /etc/ssl/certs/ca-certificates.crt
+  export WINEPREFIX="$KESTROVA_WINEPREFIX" WINEDEBUG=-all
+  wineserver -k 2>/dev/null || true
+  wineserver -p
+  # The first Wine program of a session starts Wine'"'"'s background services;
+  # start them here so they do not hold a test'"'"'s output pipes open.
+  wine wineboot >/dev/null 2>&1 </dev/null
+  cd "$1"
+  status=0
+  shift
+  ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
+  wineserver -k 2>/dev/null || true
+  exit $status
+' run-tests "$BUILD" "$@"

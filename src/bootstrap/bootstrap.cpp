@@ -1,0 +1,84 @@
+#include "bootstrap/bootstrap.hpp"
+
+#include "bootstrap/app_descriptor.hpp"
+#include "bootstrap/gui_launch.hpp"
+#include "bootstrap/python_env.hpp"
+#include "bootstrap/source_stamp.hpp"
+#include "bootstrap/uv_download.hpp"
+#include "mirrors/edition_resolution.hpp"
+#include "platform/files.hpp"
+#include "platform/utf.hpp"
+#include "storage/directories.hpp"
+#include "storage/paths.hpp"
+
+std::optional<std::string> read_app_version(const std::wstring& app_dir) {
+    auto bytes = read_file(join_path(app_dir, L"VERSION"));
+    if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
+    std::string text = trim_unicode_white_space(*bytes);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+Result<std::int32_t> run_bootstrap() {
+    BootstrapState s;
+
+    // 1. Executable directory; its error carries no context.
+    auto exe_dir = executable_dir();
+    if (!exe_dir) return std::unexpected(std::move(exe_dir.error()));
+    s.executable_dir = std::move(*exe_dir);
+
+    // 2. Application directory (never fails).
+    s.app_dir = find_app_dir(s.executable_dir, kAppIdentifierW);
+
+    // 3. Data directory.
+    auto data_dir = ensure_data_dir(s.executable_dir, kAppIdentifierW);
+    if (!data_dir) return std::unexpected(std::move(data_dir.error()));
+    s.data_dir = std::move(*data_dir);
+
+    // 4. Shared base directory.
+    s.shared_base_dir = pick_shared_dir(s.data_dir, L"kestrova-shared", L"shared", kSharedBaseHint);
+
+    // 5. Network edition; both sets are fixed from here on.
+    NetEdition edition = resolve_edition(s.executable_dir, s.data_dir);
+    s.primary = &mirror_set(edition);
+    s.other = &mirror_set(other_edition(edition));
+
+    // 6. uv.
+    auto uv = ensure_uv(s.shared_base_dir, *s.primary, *s.other);
+    if (!uv) return std::unexpected(std::move(uv.error()));
+    s.uv_exe = std::move(*uv);
+
+    // 7. Venv paths, no file access.
+    s.venv_dir = join_path(s.data_dir, L"venv");
+    s.venv_python = join_path(join_path(s.venv_dir, L"Scripts"), L"python.exe");
+
+    // 8. uv cache directory, chosen only after the download, which does not use it.
+    s.uv_cache_dir = pick_shared_dir(s.data_dir, L"UV_CACHE", L"cache", kSharedCacheHint);
+
+    // 9. Managed Python.
+    s.managed_python_dir = join_path(s.shared_base_dir, L"python");
+    if (auto python = ensure_managed_python(s.uv_exe, s.managed_python_dir, s.uv_cache_dir, *s.primary, *s.other);
+        !python) {
+        return std::unexpected(std::move(python.error()));
+    }
+
+    // 10. Virtual environment.
+    if (auto venv = ensure_venv(s.uv_exe, s.venv_dir, s.venv_python, s.managed_python_dir, s.uv_cache_dir,
+                                *s.primary);
+        !venv) {
+        return std::unexpected(std::move(venv.error()));
+    }
+
+    // 11. Dependencies, whether or not the venv was just created.
+    if (auto deps = ensure_dependencies(s.app_dir, s.venv_dir, s.venv_python, s.uv_exe, s.managed_python_dir,
+                                        s.uv_cache_dir, *s.primary, *s.other);
+        !deps) {
+        return std::unexpected(std::move(deps.error()));
+    }
+
+    // 12. Version text (never fails, prints nothing).
+    s.version = read_app_version(s.app_dir);
+
+    // 13. Launch; its result is the result of the whole sequence.
+    return launch_gui(s.data_dir, s.shared_base_dir, s.version);
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mirrors/catalogue.hpp"
+#include "platform/launcher_error.hpp"
+
+inline constexpr std::string_view kManagedPythonVersion = "3.13";
+
+// Values the steps hand on, each produced once and only read afterwards.
+struct BootstrapState {
+    std::wstring executable_dir;
+    std::wstring app_dir;
+    std::wstring data_dir;
+    std::wstring shared_base_dir;
+    const MirrorSet* primary = nullptr;
+    const MirrorSet* other = nullptr;
+    std::wstring uv_exe;
+    std::wstring venv_dir;
+    std::wstring venv_python;
+    std::wstring uv_cache_dir;
+    std::wstring managed_python_dir;
+    std::optional<std::string> version;
+};
+
+// The thirteen steps in order; the application's exit code or the first error.
+Result<std::int32_t> run_bootstrap();
+
+// The trimmed text of <app dir>\VERSION; nothing when unreadable, not UTF-8
+// or blank.
+std::optional<std::string> read_app_version(const std::wstring& app_dir);

@@ -1,0 +1,40 @@
+#include "bootstrap/console_lines.hpp"
+
+#include "bootstrap/app_descriptor.hpp"
+#include "platform/console.hpp"
+
+namespace {
+ScopedConsoleCapture* g_capture = nullptr;
+}
+
+ScopedConsoleCapture::ScopedConsoleCapture() : previous_(g_capture) { g_capture = this; }
+ScopedConsoleCapture::~ScopedConsoleCapture() { g_capture = previous_; }
+
+void ScopedConsoleCapture::record(std::string_view text) {
+    text_.append(text);
+    writes_.emplace_back(text);
+}
+
+std::string app_tag() { return "[" + std::string(kApp.display_name) + "]"; }
+
+void write_console(std::string_view text) {
+    if (g_capture) {
+        g_capture->record(text);
+        return;
+    }
+    write_stderr(text);
+}
+
+void print_tagged(std::string_view message) {
+    std::string line = app_tag();
+    line += ' ';
+    line += message;
+    line += '\n';
+    write_console(line);
+}
+
+void print_plain(std::string_view message) {
+    std::string line(message);
+    line += '\n';
+    write_console(line);
+}

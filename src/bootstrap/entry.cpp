@@ -1,0 +1,17 @@
+#include "bootstrap/entry.hpp"
+
+#include "bootstrap/console_lines.hpp"
+
+void print_failure_report(const LauncherError& error) {
+    write_console("\n");
+    write_console("[Quorrel] 启动失败: " + render_error_chain(error) + "\n");
+    write_console("[Quorrel] 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；\n");
+    write_console("[Quorrel] 或删除 exe 旁的 .kestrova\\quorrel 目录后重试。\n");
+}
+
+std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap) {
+    auto outcome = bootstrap();
+    if (outcome) return static_cast<std::uint32_t>(*outcome);
+    print_failure_report(outcome.error());
+    return 1;
+}

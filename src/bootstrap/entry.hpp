@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "platform/launcher_error.hpp"
+
+// The blank line, the chain line and the two hint lines, four writes.
+void print_failure_report(const LauncherError& error);
+
+// Runs the bootstrap and turns its outcome into the process exit code: the
+// application's code unchanged, or 1 after the failure report.
+std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap);

@@ -1,0 +1,5 @@
+#include "bootstrap/bootstrap.hpp"
+#include "bootstrap/entry.hpp"
+#include "platform/process.hpp"
+
+int wmain() { exit_process(run_entry(run_bootstrap)); }

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+#include "mirrors/catalogue.hpp"
+#include "platform/launcher_error.hpp"
+
+// Path of the pinned uv.exe in the shared base directory, downloaded over the
+// ordered bases when absent.
+Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const MirrorSet& primary,
+                               const MirrorSet& other);

@@ -1,0 +1,37 @@
+#pragma once
+// The two endpoint sets and the pinned uv release, fixed at build time.
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class NetEdition { Domestic, International };
+
+struct MirrorSet {
+    std::string display_label;
+    std::vector<std::string> uv_download_bases;
+    std::string pypi_index_url;
+    std::string python_install_mirror_url;
+};
+
+const MirrorSet& mirror_set(NetEdition edition);
+NetEdition other_edition(NetEdition edition);
+std::string_view edition_text(NetEdition edition);   // "cn" / "en"
+std::string_view edition_label(NetEdition edition);  // "国内" / "国际"
+
+inline constexpr std::string_view UV_VERSION = "0.11.28";
+inline constexpr std::string_view UV_ASSET = "uv-x86_64-pc-windows-msvc.zip";
+// The published SHA-256 of UV_ASSET, 64 lower-case hex digits.
+std::string_view uv_asset_sha256();
+
+// Host values of this build (each may carry ":port"); one definition per
+// launcher variant, compiled from the build configuration.
+struct CatalogueHosts {
+    std::string_view github;
+    std::string_view gh_proxy1;
+    std::string_view gh_proxy2;
+    std::string_view pypi_mirror;
+    std::string_view pypi;
+    std::string_view uv_sha256;
+    std::string_view probe_port;
+};
+const CatalogueHosts& catalogue_hosts();

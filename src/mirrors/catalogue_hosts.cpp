@@ -1,0 +1,11 @@
+// Compiled once per launcher variant with the hosts of that build.
+#include "mirrors/catalogue.hpp"
+
+const CatalogueHosts& catalogue_hosts() {
+    static const CatalogueHosts hosts{
+        KESTROVA_GITHUB_HOST,      KESTROVA_GH_PROXY1_HOST, KESTROVA_GH_PROXY2_HOST,
+        KESTROVA_PYPI_MIRROR_HOST, KESTROVA_PYPI_HOST,      KESTROVA_UV_SHA256,
+        KESTROVA_PROBE_PORT,
+    };
+    return hosts;
+}

@@ -1,0 +1,28 @@
+#include "platform/environment.hpp"
+
+#include <windows.h>
+
+#include "platform/utf.hpp"
+
+std::optional<std::wstring> env_var_wide(const wchar_t* name) {
+    std::wstring value(256, L'\0');
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        DWORD n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+        if (n == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            return std::wstring();
+        }
+        if (n < value.size()) {
+            value.resize(n);
+            return value;
+        }
+        value.resize(n);
+    }
+}
+
+std::optional<std::string> env_var(const wchar_t* name) {
+    auto value = env_var_wide(name);
+    if (!value) return std::nullopt;
+    return to_utf8_strict(*value);
+}

@@ -1,0 +1,9 @@
+#pragma once
+#include <optional>
+#include <string>
+
+// The variable's value as UTF-8, or nothing when it is unset or not valid
+// Unicode (a lone surrogate).
+std::optional<std::string> env_var(const wchar_t* name);
+// The raw value, for paths that are used as they are.
+std::optional<std::wstring> env_var_wide(const wchar_t* name);

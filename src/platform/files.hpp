@@ -1,0 +1,69 @@
+#pragma once
+// File-system operations on wide paths; errors carry the OS code.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/launcher_error.hpp"
+
+struct FileMetadata {
+    std::uint32_t attributes = 0;
+    std::uint64_t size = 0;
+    bool is_directory() const;
+};
+
+// Metadata of whatever is at the path (file, directory, link itself).
+Result<FileMetadata> file_metadata(const std::wstring& path);
+bool path_exists(const std::wstring& path);
+
+// Creates the directory and every missing parent; an existing one is fine.
+Status create_directories(const std::wstring& path);
+
+Result<std::string> read_file(const std::wstring& path);
+// Creates or truncates, writes everything, closes.
+Status write_file(const std::wstring& path, std::string_view bytes);
+
+// MoveFileExW with MOVEFILE_REPLACE_EXISTING.
+Status move_file_replace(const std::wstring& source, const std::wstring& target);
+// Rename through an open handle, POSIX semantics, replacing the target.
+Status rename_by_handle(const std::wstring& source, const std::wstring& target);
+// DeleteFileW.
+Status delete_file(const std::wstring& path);
+// Delete through an open handle, POSIX semantics, read-only ignored.
+Status delete_by_handle(const std::wstring& path);
+
+// The final path of an opened directory (the \\?\ form).
+Result<std::wstring> final_directory_path(const std::wstring& path);
+
+struct DirectoryEntry {
+    std::wstring name;
+    std::uint32_t attributes = 0;
+    std::uint32_t reparse_tag = 0;  // valid when the reparse-point attribute is set
+    bool is_directory() const;      // a directory that is not a name surrogate
+};
+// Every entry except "." and "..", as the listing reports them.
+Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path);
+
+// A file open for streaming; closed on destruction.
+class File {
+public:
+    static Result<File> open_read(const std::wstring& path);
+    static Result<File> create(const std::wstring& path);  // create or truncate
+
+    File(File&&) noexcept;
+    File& operator=(File&&) noexcept;
+    ~File();
+
+    // Bytes read; 0 at the end.
+    Result<std::size_t> read(std::span<std::byte> buffer);
+    Status write_all(std::span<const std::byte> bytes);
+    Status seek(std::uint64_t offset);
+    Result<std::uint64_t> size();
+    void close();
+
+private:
+    explicit File(void* handle) : handle_(handle) {}
+    void* handle_ = nullptr;
+};

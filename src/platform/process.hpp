@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/launcher_error.hpp"
+
+// Full path of the running executable, of any length.
+Result<std::wstring> executable_path();
+std::uint32_t current_process_id();
+// Ends the process; standard streams are flushed first.
+[[noreturn]] void exit_process(std::uint32_t code);

@@ -1,0 +1,20 @@
+#pragma once
+// The directories beside the executable and the shared locations.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/launcher_error.hpp"
+
+inline constexpr std::string_view kSharedBaseHint = "提示：共享基目录不可用，退回私有目录 {path}";
+inline constexpr std::string_view kSharedCacheHint = "提示：共享缓存目录不可用，退回私有缓存 {path}";
+
+// Parent of the running executable's path as the OS reports it.
+Result<std::wstring> executable_dir();
+std::wstring find_app_dir(const std::wstring& executable_dir, std::wstring_view identifier);
+Result<std::wstring> ensure_data_dir(const std::wstring& executable_dir, std::wstring_view identifier);
+std::wstring pick_shared_dir(const std::wstring& data_dir, std::wstring_view leaf, std::wstring_view fallback,
+                             std::string_view hint_template);
+std::optional<std::wstring> drive_root(std::wstring_view path);
+bool same_drive(std::wstring_view a, std::wstring_view b);
+bool probe_writable(const std::wstring& directory);

@@ -1,0 +1,34 @@
+#include "storage/file_replace.hpp"
+
+#include "platform/files.hpp"
+#include "platform/os_error.hpp"
+
+const FileReplaceOps& real_file_replace_ops() {
+    static const FileReplaceOps ops{&move_file_replace, &rename_by_handle, &delete_file, &delete_by_handle};
+    return ops;
+}
+
+Status replace_file(const std::wstring& source, const std::wstring& target, const FileReplaceOps& ops) {
+    auto moved = ops.move_replace(source, target);
+    if (moved || moved.error().os_code() != kErrorAccessDenied) return moved;
+    // The target may be held open with delete sharing: a POSIX rename still
+    // swaps the directory entry.
+    auto retried = ops.rename_by_handle(source, target);
+    if (retried) return {};
+    if (retried.error().os_code() == kErrorDirNotEmpty) return retried;
+    return moved;
+}
+
+Status remove_file(const std::wstring& path, const FileReplaceOps& ops) {
+    auto deleted = ops.delete_file(path);
+    if (deleted || deleted.error().os_code() != kErrorAccessDenied) return deleted;
+    // Read-only, or open with delete sharing: POSIX delete ignores both.
+    if (ops.delete_by_handle(path)) return {};
+    return deleted;
+}
+
+void remove_file_quietly(const std::wstring& path) { (void)remove_file(path); }
+
+std::wstring uv_staging_name(std::uint32_t pid) { return L"uv.exe.tmp-" + std::to_wstring(pid); }
+std::wstring uv_download_name(std::uint32_t pid) { return L"uv-download-" + std::to_wstring(pid) + L".zip"; }
+std::wstring write_probe_name(std::uint32_t pid) { return L".write-probe-" + std::to_wstring(pid); }

@@ -1,0 +1,27 @@
+#pragma once
+// Write-then-replace: a reader sees the old file or the new one, never half.
+#include <cstdint>
+#include <string>
+
+#include "platform/launcher_error.hpp"
+
+// The file operations replace_file and remove_file rely on; tests swap them
+// to drive the access-denied retries that Wine cannot produce.
+struct FileReplaceOps {
+    Status (*move_replace)(const std::wstring& source, const std::wstring& target);
+    Status (*rename_by_handle)(const std::wstring& source, const std::wstring& target);
+    Status (*delete_file)(const std::wstring& path);
+    Status (*delete_by_handle)(const std::wstring& path);
+};
+const FileReplaceOps& real_file_replace_ops();
+
+Status replace_file(const std::wstring& source, const std::wstring& target,
+                    const FileReplaceOps& ops = real_file_replace_ops());
+Status remove_file(const std::wstring& path, const FileReplaceOps& ops = real_file_replace_ops());
+void remove_file_quietly(const std::wstring& path);
+
+// Staging and scratch names, siblings of the file they serve.
+std::wstring uv_staging_name(std::uint32_t pid);   // "uv.exe.tmp-{pid}"
+std::wstring uv_download_name(std::uint32_t pid);  // "uv-download-{pid}.zip"
+std::wstring write_probe_name(std::uint32_t pid);  // ".write-probe-{pid}"
+inline constexpr const wchar_t* kNetEditionStagingName = L"net.edition.tmp";

@@ -1,0 +1,122 @@
+"""Runs the real launcher under Wine in fresh install folders.
+
+Every e2e test module imports this. The build tree and the Wine prefix come
+from the environment CTest sets (see tests/e2e/e2e.cmake); the install folders
+live on a drive letter of the test prefix (never Z:, whose root is the host's
+root), so shared folders land on that drive's own root.
+"""
+import itertools
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+SOURCE_DIR = Path(os.environ.get("KESTROVA_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+BUILD_DIR = Path(os.environ.get("KESTROVA_BUILD_DIR", SOURCE_DIR / "build" / "test"))
+WINE_RUN = SOURCE_DIR / "scripts" / "wine-run.sh"
+LOOPBACK_EXE = BUILD_DIR / "tests" / "QuorrelLoopback.exe"
+FIXTURES_DIR = BUILD_DIR / "tests" / "fixtures"
+SAMPLE_APPS = SOURCE_DIR / "sample" / "apps"
+
+_counter = itertools.count()
+
+
+class Drive:
+    """A drive letter of the test prefix and the host folder behind it."""
+
+    def __init__(self, letter):
+        self.letter = letter.lower()
+        self.root = BUILD_DIR / "drives" / self.letter
+        self.root.mkdir(parents=True, exist_ok=True)
+
+    def win(self, host_path):
+        rel = Path(host_path).relative_to(self.root)
+        return f"{self.letter.upper()}:\\" + "\\".join(rel.parts)
+
+    def clear(self):
+        """Empties the drive, shared folders at its root included."""
+        for child in self.root.iterdir():
+            if child.is_dir() and not child.is_symlink():
+                shutil.rmtree(child, ignore_errors=True)
+            else:
+                child.unlink(missing_ok=True)
+
+
+class InstallDir:
+    """A fresh install folder: the launcher as Quorrel.exe, optionally the sample app."""
+
+    def __init__(self, drive, name=None, with_app=True, exe=LOOPBACK_EXE):
+        self.drive = drive
+        name = name or f"install-{os.getpid()}-{next(_counter)}"
+        self.path = drive.root / name
+        if self.path.exists():
+            shutil.rmtree(self.path)
+        self.path.mkdir(parents=True)
+        shutil.copy(exe, self.path / "Quorrel.exe")
+        if with_app:
+            shutil.copytree(SAMPLE_APPS, self.path / "apps")
+
+    @property
+    def exe_win(self):
+        return self.drive.win(self.path / "Quorrel.exe")
+
+    @property
+    def data_dir(self):
+        return self.path / ".kestrova" / "quorrel"
+
+    def run(self, args=(), env=None, timeout=120):
+        return run_windows(self.path / "Quorrel.exe", args, env=env, timeout=timeout, exe_win=self.exe_win)
+
+
+class Completed:
+    def __init__(self, code, stderr, stdout, seconds):
+        self.code = code
+        self.stderr = stderr
+        self.stdout = stdout
+        self.seconds = seconds
+
+    @property
+    def text(self):
+        return self.stderr.decode("utf-8", errors="replace")
+
+
+def wine_env(extra=None):
+    env = dict(os.environ)
+    env.setdefault("KESTROVA_WINEPREFIX", str(BUILD_DIR / "wineprefix"))
+    # Keep the host's proxy settings and edition choice out of every run.
+    for name in ("KESTROVA_NET", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY",
+                 "http_proxy", "https_proxy", "all_proxy", "no_proxy"):
+        env.pop(name, None)
+    if extra:
+        for key, value in extra.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
+    return env
+
+
+def run_windows(exe, args=(), env=None, timeout=120, exe_win=None, cwd=None):
+    """Runs a Windows program; stderr and stdout are files, so the program sees
+    redirected streams. Linux sees only the low 8 bits of the exit code."""
+    with tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as out:
+        start = time.monotonic()
+        proc = subprocess.run([str(WINE_RUN), exe_win or str(exe), *args], stdin=subprocess.DEVNULL,
+                              stdout=out, stderr=err, env=wine_env(env), timeout=timeout, cwd=cwd)
+        seconds = time.monotonic() - start
+        err.seek(0)
+        out.seek(0)
+        return Completed(proc.returncode, err.read(), out.read(), seconds)
+
+
+REPORT_HINTS = (
+    "[Quorrel] 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；\n"
+    "[Quorrel] 或删除 exe 旁的 .kestrova\\quorrel 目录后重试。\n"
+)
+
+
+def failure_report(chain):
+    """The four writes of the failure report, as bytes."""
+    return ("\n[Quorrel] 启动失败: " + chain + "\n" + REPORT_HINTS).encode("utf-8")
