@@ -3,7 +3,7 @@
 # in which the test CA is trusted (the host's trust store is never changed).
 set -eu
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD="$ROOT/build/test"
+BUILD="${KESTROVA_BUILD_DIR:-$ROOT/build/test}"
 export KESTROVA_WINEPREFIX="$BUILD/wineprefix"
 
 "$ROOT/scripts/prepare-wine.sh" "$BUILD"

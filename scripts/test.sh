@@ -4,6 +4,9 @@ set -eu
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
 scripts/install-deps.sh
-cmake --preset test >/dev/null
-cmake --build --preset test -j"$(nproc)"
+# KESTROVA_BUILD_DIR picks another build tree (and with it another prefix).
+BUILD="${KESTROVA_BUILD_DIR:-$ROOT/build/test}"
+export KESTROVA_BUILD_DIR="$BUILD"
+cmake --preset test -B "$BUILD" >/dev/null
+cmake --build "$BUILD" -j"$(nproc)"
 exec scripts/run-tests.sh "$@"
