@@ -1,6 +1,105 @@
-// Placeholder until edition resolution is built; unreachable while the data
-// directory step fails.
 #include "mirrors/edition_resolution.hpp"
 
-NetEdition resolve_edition(const std::wstring&, const std::wstring&) { return NetEdition::Domestic; }
-std::string normalize_choice(std::string_view text) { return std::string(text); }
+#include "bootstrap/console_lines.hpp"
+#include "mirrors/config_file.hpp"
+#include "mirrors/edition_cache.hpp"
+#include "platform/environment.hpp"
+#include "platform/files.hpp"
+#include "platform/utf.hpp"
+#include "storage/paths.hpp"
+
+namespace {
+
+constexpr const wchar_t* kProxyVariables[] = {L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY",
+                                              L"http_proxy", L"https_proxy", L"all_proxy"};
+
+// The recognised meaning of a setting; `auto` and anything else decide nothing.
+std::optional<NetEdition> setting_choice(std::string_view normalized, std::string_view warning_prefix,
+                                         std::string_view warning_suffix) {
+    if (auto edition = edition_from_choice(normalized)) return edition;
+    if (normalized != "auto") {
+        print_plain(std::string(warning_prefix) + std::string(normalized) + std::string(warning_suffix));
+    }
+    return std::nullopt;
+}
+
+std::optional<NetEdition> from_environment() {
+    auto value = env_var(L"KESTROVA_NET");
+    if (!value) return std::nullopt;
+    return setting_choice(normalize_choice(*value), "警告: 无法识别 KESTROVA_NET=", "（可选 auto|cn|en），已忽略");
+}
+
+std::optional<NetEdition> from_config_file(const std::wstring& exe_dir) {
+    auto bytes = read_file(join_path(exe_dir, kConfigFileName));
+    if (!bytes) return std::nullopt;
+    auto value = config_net_value(*bytes);
+    if (!value) return std::nullopt;
+    return setting_choice(normalize_choice(*value), "警告: kestrova.config.toml 中 net 值无法识别: ", "");
+}
+
+bool proxy_configured() {
+    for (const wchar_t* name : kProxyVariables) {
+        auto value = env_var(name);
+        if (value && !trim_unicode_white_space(*value).empty()) return true;
+    }
+    return false;
+}
+
+EditionDecision decide(const std::wstring& exe_dir, const std::wstring& data_dir,
+                       const std::function<ProbeResult()>& probe) {
+    using Kind = EditionSource::Kind;
+    if (auto e = from_environment()) return {*e, {Kind::Environment}};
+    if (auto e = from_config_file(exe_dir)) return {*e, {Kind::ConfigFile}};
+    if (auto e = read_cached_edition(data_dir)) return {*e, {Kind::Cache}};
+    if (proxy_configured()) return {NetEdition::Domestic, {Kind::Proxy}};
+
+    const ProbeResult found = probe();
+    const NetEdition edition = (found.international_reachable && !found.domestic_reachable)
+                                   ? NetEdition::International
+                                   : NetEdition::Domestic;
+    if (found.domestic_reachable || found.international_reachable) write_cached_edition(data_dir, edition);
+    return {edition, EditionSource::probe(found)};
+}
+
+}  // namespace
+
+std::string_view EditionSource::label() const {
+    switch (kind) {
+        case Kind::Environment: return "环境变量 KESTROVA_NET";
+        case Kind::ConfigFile: return "配置文件 kestrova.config.toml";
+        case Kind::Cache: return "自动探测缓存 net.edition";
+        case Kind::Proxy: return "检测到 HTTP 代理，默认国内（运行期仍可回退）";
+        case Kind::Probe: break;
+    }
+    if (domestic_reachable && international_reachable) return "自动探测（两网均可达，默认国内）";
+    if (domestic_reachable) return "自动探测（仅国内可达）";
+    if (international_reachable) return "自动探测（仅国际可达）";
+    return "自动探测（均不可达，默认国内）";
+}
+
+std::string normalize_choice(std::string_view text) {
+    std::string out = trim_unicode_white_space(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::optional<NetEdition> edition_from_choice(std::string_view normalized) {
+    if (normalized == edition_text(NetEdition::Domestic)) return NetEdition::Domestic;
+    if (normalized == edition_text(NetEdition::International)) return NetEdition::International;
+    return std::nullopt;
+}
+
+EditionDecision resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir,
+                                const std::function<ProbeResult()>& probe) {
+    EditionDecision decision = decide(exe_dir, data_dir, probe);
+    print_tagged("网络偏好: " + std::string(edition_label(decision.edition)) + "（" +
+                 std::string(decision.source.label()) + "）");
+    if (decision.source == EditionSource::probe({false, false})) print_tagged(kProbeHint);
+    return decision;
+}
+
+NetEdition resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir) {
+    return resolve_edition(exe_dir, data_dir, [] { return probe_networks(); }).edition;
+}

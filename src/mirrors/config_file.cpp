@@ -1,0 +1,42 @@
+#include "mirrors/config_file.hpp"
+
+#include "platform/utf.hpp"
+
+namespace {
+
+// Text after the first `quote` up to the next one, or to the end.
+std::string quoted(std::string_view text, char quote) {
+    auto open = text.find(quote);
+    auto rest = text.substr(open + 1);
+    return std::string(rest.substr(0, rest.find(quote)));
+}
+
+std::string value_of(std::string_view text) {
+    // A quote anywhere wins over the comment rule: `net = cn # "en"` is en.
+    if (text.find('"') != std::string_view::npos) return quoted(text, '"');
+    if (text.find('\'') != std::string_view::npos) return quoted(text, '\'');
+    return trim_unicode_white_space(text.substr(0, text.find('#')));
+}
+
+}  // namespace
+
+std::optional<std::string> config_net_value(std::string_view bytes) {
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(bom)) bytes.remove_prefix(bom.size());
+    const std::string text = utf8_lossy(bytes);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+
+        const std::string trimmed = trim_unicode_white_space(line);
+        if (trimmed.empty() || trimmed.front() == '#') continue;
+        auto eq = trimmed.find('=');
+        if (eq == std::string::npos) continue;
+        if (trim_unicode_white_space(std::string_view(trimmed).substr(0, eq)) != "net") continue;
+        return value_of(trim_unicode_white_space(std::string_view(trimmed).substr(eq + 1)));
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,65 @@
+#include "mirrors/probe.hpp"
+
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "mirrors/catalogue.hpp"
+#include "mirrors/channel.hpp"
+#include "platform/tcp_probe.hpp"
+
+std::string probe_target(std::string_view host, std::string_view port) {
+    std::string_view name = host;
+    if (name.starts_with('[')) {
+        name = name.substr(0, name.find(']') + 1);  // an IPv6 literal keeps its brackets
+    } else {
+        name = name.substr(0, name.find(':'));
+    }
+    return std::string(name) + ":" + std::string(port);
+}
+
+ProbeTargets probe_targets() {
+    const auto& hosts = catalogue_hosts();
+    return {probe_target(hosts.pypi_mirror, hosts.probe_port), probe_target(hosts.pypi, hosts.probe_port)};
+}
+
+bool start_detached(std::function<void()> work) {
+    try {
+        std::thread(std::move(work)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+bool tcp_reachable(const std::string& target) { return tcp_connect_probe(target, CONNECT_TIMEOUT).has_value(); }
+
+ProbeResult probe_networks() { return probe_networks(probe_targets(), tcp_reachable); }
+
+ProbeResult probe_networks(const ProbeTargets& targets, const Connector& connect, const ThreadStarter& start) {
+    auto [sender, receiver] = Channel<ProbeReport>::open();
+    std::optional<bool> domestic;
+    std::optional<bool> international;
+    auto settle = [&](bool is_international, bool reachable) {
+        (is_international ? international : domestic) = reachable;
+    };
+
+    for (bool is_international : {false, true}) {
+        std::string target = is_international ? targets.international : targets.domestic;
+        auto work = [sender, target = std::move(target), is_international, connect] {
+            sender.send(ProbeReport{is_international, connect(target)});
+        };
+        // A worker that cannot be started is a target that cannot be reached.
+        if (!start(std::move(work))) settle(is_international, false);
+    }
+    sender.reset();
+
+    const auto deadline = std::chrono::steady_clock::now() + PROBE_WAIT;
+    while (!domestic || !international) {
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        auto report = receiver.receive_until(deadline);
+        if (!report) break;
+        settle(report->international, report->reachable);
+    }
+    return {domestic.value_or(false), international.value_or(false)};
+}
