@@ -1,6 +1,76 @@
-// Placeholder until the application launch is built.
 #include "bootstrap/gui_launch.hpp"
 
-Result<std::int32_t> launch_gui(const std::wstring&, const std::wstring&, const std::optional<std::string>&) {
-    return std::unexpected(LauncherError::message("尚未实现: 启动应用（步骤 13）"));
+#include "bootstrap/app_descriptor.hpp"
+#include "bootstrap/python_env.hpp"
+#include "platform/child_process.hpp"
+#include "platform/command_line.hpp"
+#include "platform/console_control.hpp"
+#include "platform/files.hpp"
+#include "platform/utf.hpp"
+#include "storage/paths.hpp"
+
+namespace {
+
+std::vector<std::wstring> module_arguments(const std::vector<std::wstring>& arguments) {
+    std::vector<std::wstring> out{L"-m", std::wstring(kAppModuleW)};
+    if (arguments.empty()) {
+        out.emplace_back(L"gui");
+    } else {
+        out.insert(out.end(), arguments.begin(), arguments.end());
+    }
+    return out;
+}
+
+// The base interpreter's pythonw.exe, when the managed Python has one.
+std::optional<std::wstring> base_windowed_interpreter(const std::wstring& shared_base_dir) {
+    auto python = find_managed_python(join_path(shared_base_dir, L"python"));
+    if (!python) return std::nullopt;
+    std::wstring pythonw = join_path(parent_path(*python), L"pythonw.exe");
+    if (!path_exists(pythonw)) return std::nullopt;
+    return pythonw;
+}
+
+Result<std::int32_t> run_application(const ChildProcess& child, const std::string& failure_context) {
+    // Ctrl+C belongs to the application; its exit code must come back.
+    ConsoleInterruptGuard guard;
+    auto code = run_child(child);
+    if (!code) return std::unexpected(std::move(code.error()).with_context(failure_context));
+    return static_cast<std::int32_t>(*code);
+}
+
+}  // namespace
+
+Result<std::int32_t> launch_gui(const std::wstring& data_dir, const std::wstring& shared_base_dir,
+                                const std::optional<std::string>& version) {
+    return launch_gui_with_arguments(data_dir, shared_base_dir, version, own_arguments());
+}
+
+Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, const std::wstring& shared_base_dir,
+                                               const std::optional<std::string>& version,
+                                               const std::vector<std::wstring>& arguments) {
+    const std::wstring scripts = join_path(join_path(data_dir, L"venv"), L"Scripts");
+    const std::wstring venv_python = join_path(scripts, L"python.exe");
+    if (!path_exists(venv_python)) {
+        return std::unexpected(
+            LauncherError::message("Python 环境缺失（" + display_path(venv_python) + "）—— 安装不完整，请重新安装"));
+    }
+
+    ChildProcess child;
+    child.arguments = module_arguments(arguments);
+    if (version) child.set_env(L"KESTROVA_APP_VERSION", to_wide(*version));
+    const std::string name(kApp.display_name);
+
+    const bool windowed = arguments.empty() || arguments.front() == L"gui";
+    if (windowed) {
+        if (auto pythonw = base_windowed_interpreter(shared_base_dir)) {
+            if (console_process_count() == 1) release_console();
+            child.program = *pythonw;
+            child.set_env(L"__PYVENV_LAUNCHER__", join_path(scripts, L"pythonw.exe"));
+            child.creation_flags = kCreateNoWindow;
+            child.streams = ChildStreams::NullDevice;
+            return run_application(child, "启动 " + name + " GUI 失败");
+        }
+    }
+    child.program = venv_python;
+    return run_application(child, "启动 " + name + " 失败");
 }

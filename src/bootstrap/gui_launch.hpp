@@ -2,9 +2,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/launcher_error.hpp"
 
 // Starts the application windowed or in the console and returns its exit code.
 Result<std::int32_t> launch_gui(const std::wstring& data_dir, const std::wstring& shared_base_dir,
                                 const std::optional<std::string>& version);
+// The same with the launcher's arguments given (program name left out).
+Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, const std::wstring& shared_base_dir,
+                                               const std::optional<std::string>& version,
+                                               const std::vector<std::wstring>& arguments);

@@ -1,14 +1,64 @@
-// Placeholder until the Python environment is built.
 #include "bootstrap/python_env.hpp"
 
-Result<std::wstring> find_managed_python(const std::wstring&) {
-    return std::unexpected(LauncherError::message("尚未实现: 托管 Python 查找"));
+#include <algorithm>
+
+#include "bootstrap/console_lines.hpp"
+#include "bootstrap/uv_runner.hpp"
+#include "platform/files.hpp"
+#include "storage/path_order.hpp"
+#include "storage/paths.hpp"
+
+namespace {
+
+constexpr std::string_view kManagedPythonVersion = "3.13";
+
+LauncherError not_found(const std::wstring& managed_python_dir) {
+    return LauncherError::message("数据目录内未找到托管 Python（" + display_path(managed_python_dir) +
+                                  "），安装可能不完整");
 }
-Status ensure_managed_python(const std::wstring&, const std::wstring&, const std::wstring&, const MirrorSet&,
-                             const MirrorSet&) {
-    return std::unexpected(LauncherError::message("尚未实现: 托管 Python（步骤 9）"));
+
+LauncherError venv_failed(std::uint32_t code) {
+    return LauncherError::message("Python 环境创建失败（uv venv 退出码 " +
+                                  std::to_string(static_cast<std::int32_t>(code)) + "）");
 }
-Status ensure_venv(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                   const std::wstring&, const MirrorSet&) {
-    return std::unexpected(LauncherError::message("尚未实现: 虚拟环境（步骤 10）"));
+
+}  // namespace
+
+Result<std::wstring> find_managed_python(const std::wstring& managed_python_dir) {
+    auto entries = list_directory(managed_python_dir);
+    if (!entries) return std::unexpected(not_found(managed_python_dir));
+    std::vector<std::wstring> found;
+    for (const auto& entry : *entries) {
+        std::wstring candidate = join_path(join_path(managed_python_dir, entry.name), L"python.exe");
+        if (path_exists(candidate)) found.push_back(std::move(candidate));
+    }
+    if (found.empty()) return std::unexpected(not_found(managed_python_dir));
+    return *std::min_element(found.begin(), found.end(), [](const std::wstring& a, const std::wstring& b) {
+        return path_components_less<wchar_t>(a, b);
+    });
+}
+
+Status ensure_managed_python(const std::wstring& uv_exe, const std::wstring& managed_python_dir,
+                             const std::wstring& uv_cache_dir, const MirrorSet& primary, const MirrorSet& other) {
+    if (find_managed_python(managed_python_dir)) return {};
+    const std::string version(kManagedPythonVersion);
+    print_tagged("正在安装 Python " + version + "（首次约 1~3 分钟，取决于网络）...");
+    return run_uv_step(uv_exe, {L"python", L"install", std::wstring(version.begin(), version.end())},
+                       "下载安装 Python " + version, primary, other, managed_python_dir, uv_cache_dir);
+}
+
+Status ensure_venv(const std::wstring& uv_exe, const std::wstring& venv_dir, const std::wstring& venv_python,
+                   const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,
+                   const MirrorSet& primary) {
+    if (path_exists(venv_python)) return {};
+    auto python = find_managed_python(managed_python_dir);
+    if (!python) return std::unexpected(std::move(python.error()));
+    print_tagged("创建 Python 环境（venv）...");
+    auto code = run_uv_once(uv_exe, {L"venv", L"--python", *python, venv_dir}, primary, managed_python_dir,
+                            uv_cache_dir);
+    if (!code) return std::unexpected(std::move(code.error()).with_context("启动 uv venv 失败"));
+    if (*code != 0) return std::unexpected(venv_failed(*code));
+    if (!path_exists(venv_python)) return std::unexpected(venv_failed(0));
+    print_tagged("Python 环境就绪: " + display_path(venv_dir));
+    return {};
 }

@@ -1,7 +1,31 @@
-// Placeholder until the source stamp is built.
 #include "bootstrap/source_stamp.hpp"
 
-Status ensure_dependencies(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                           const std::wstring&, const std::wstring&, const MirrorSet&, const MirrorSet&) {
-    return std::unexpected(LauncherError::message("尚未实现: 依赖安装（步骤 11）"));
+#include "bootstrap/console_lines.hpp"
+#include "bootstrap/source_digest.hpp"
+#include "bootstrap/uv_runner.hpp"
+#include "platform/files.hpp"
+#include "platform/utf.hpp"
+#include "storage/paths.hpp"
+
+Status ensure_dependencies(const std::wstring& app_dir, const std::wstring& venv_dir,
+                           const std::wstring& venv_python, const std::wstring& uv_exe,
+                           const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,
+                           const MirrorSet& primary, const MirrorSet& other) {
+    auto computed = compute_source_stamp(app_dir);
+    if (!computed) return std::unexpected(std::move(computed.error()));
+    const std::string stamp = computed->text();
+
+    const std::wstring stamp_file = join_path(venv_dir, L"app.stamp");
+    auto stored = read_file(stamp_file);
+    if (stored && is_valid_utf8(*stored) && *stored == stamp) return {};
+
+    print_tagged("正在安装依赖（首次运行或 app 源码变化）...");
+    if (auto installed = run_uv_step(uv_exe, {L"pip", L"install", L"--python", venv_python, app_dir}, "安装依赖",
+                                     primary, other, managed_python_dir, uv_cache_dir);
+        !installed) {
+        return installed;
+    }
+    if (auto written = write_file(stamp_file, stamp); !written) return written;
+    print_tagged("依赖安装完成");
+    return {};
 }

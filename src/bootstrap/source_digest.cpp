@@ -1,0 +1,96 @@
+#include "bootstrap/source_digest.hpp"
+
+#include <algorithm>
+
+#include "platform/utf.hpp"
+#include "storage/path_order.hpp"
+#include "storage/paths.hpp"
+
+namespace {
+
+bool ends_with(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool skipped_directory(std::string_view name) {
+    return name == ".venv" || name == "__pycache__" || name == ".git" || name == "dist" || name == "build" ||
+           ends_with(name, ".egg-info");
+}
+
+bool skipped_file(std::string_view name) {
+    return name == "uv.lock" || ends_with(name, ".pyc") || ends_with(name, ".pyo");
+}
+
+std::wstring relative_to(const std::wstring& path, const std::wstring& root) {
+    std::wstring prefix = join_path(root, L"");
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) {
+        return path.substr(prefix.size());
+    }
+    return path;
+}
+
+}  // namespace
+
+void collect_source_files(const std::wstring& dir, const std::wstring& root, std::vector<std::wstring>& list) {
+    collect_source_files(list_directory, dir, root, list);
+}
+
+void collect_source_files(const DirectoryLister& lister, const std::wstring& dir, const std::wstring& root,
+                          std::vector<std::wstring>& list) {
+    auto entries = lister(dir);
+    if (!entries) return;
+    for (const auto& entry : *entries) {
+        std::string name = to_utf8(entry.name);
+        std::wstring path = join_path(dir, entry.name);
+        if (entry.is_directory()) {
+            if (!skipped_directory(name)) collect_source_files(lister, path, root, list);
+        } else if (!skipped_file(name)) {
+            list.push_back(relative_to(path, root));
+        }
+    }
+}
+
+void sort_source_files(std::vector<std::wstring>& list) {
+    std::vector<std::pair<std::string, std::wstring>> keyed;
+    keyed.reserve(list.size());
+    for (auto& path : list) keyed.emplace_back(to_utf8(path), std::move(path));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return path_components_less<char>(a.first, b.first);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
+}
+
+Result<std::uint64_t> source_digest(const std::wstring& app_dir, const std::vector<std::wstring>& sorted_files) {
+    Fnv1a digest;
+    for (const auto& relative : sorted_files) {
+        std::wstring full = join_path(app_dir, relative);
+        auto bytes = read_file(full);
+        if (!bytes) return std::unexpected(std::move(bytes.error()).with_context("读取 " + display_path(full) + " 失败"));
+        char length[8];
+        std::uint64_t n = bytes->size();
+        for (int i = 0; i < 8; ++i) length[i] = static_cast<char>((n >> (8 * i)) & 0xff);
+        digest.update(to_utf8(relative));
+        digest.update(std::string_view("\0", 1));
+        digest.update(std::string_view(length, 8));
+        digest.update(std::string_view("\0", 1));
+        digest.update(*bytes);
+    }
+    return digest.value;
+}
+
+std::string SourceStamp::text() const {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string stamp = to_utf8(app_dir);
+    stamp += '\n';
+    for (int shift = 60; shift >= 0; shift -= 4) stamp += kHex[(digest >> shift) & 0xf];
+    return stamp;
+}
+
+Result<SourceStamp> compute_source_stamp(const std::wstring& app_dir, const DirectoryLister& lister) {
+    std::vector<std::wstring> files;
+    collect_source_files(lister, app_dir, app_dir, files);
+    sort_source_files(files);
+    auto digest = source_digest(app_dir, files);
+    if (!digest) return std::unexpected(std::move(digest.error()));
+    return SourceStamp{app_dir, *digest};
+}

@@ -1,0 +1,45 @@
+#include "bootstrap/uv_runner.hpp"
+
+#include "bootstrap/console_lines.hpp"
+#include "platform/utf.hpp"
+
+void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir,
+                          const std::wstring& uv_cache_dir, const MirrorSet& set) {
+    child.set_env(L"UV_DEFAULT_INDEX", to_wide(set.pypi_index_url));
+    child.set_env(L"UV_PYTHON_INSTALL_MIRROR", to_wide(set.python_install_mirror_url));
+    child.set_env(L"UV_PYTHON_INSTALL_DIR", managed_python_dir);
+    child.set_env(L"UV_CACHE_DIR", uv_cache_dir);
+}
+
+Result<std::uint32_t> run_uv_once(const std::wstring& uv_exe, const std::vector<std::wstring>& arguments,
+                                  const MirrorSet& set, const std::wstring& managed_python_dir,
+                                  const std::wstring& uv_cache_dir) {
+    ChildProcess child;
+    child.program = uv_exe;
+    child.arguments = arguments;
+    apply_uv_environment(child, managed_python_dir, uv_cache_dir, set);
+    return run_child(child);
+}
+
+Status run_uv_step(const std::wstring& uv_exe, const std::vector<std::wstring>& arguments, const std::string& step,
+                   const MirrorSet& primary, const MirrorSet& other, const std::wstring& managed_python_dir,
+                   const std::wstring& uv_cache_dir) {
+    const MirrorSet* current = &primary;
+    const MirrorSet* next = &other;
+    bool may_fall_back = true;
+    for (;;) {
+        print_tagged("使用" + current->display_label + "网络" + step + " ...");
+        auto code = run_uv_once(uv_exe, arguments, *current, managed_python_dir, uv_cache_dir);
+        if (!code) return std::unexpected(std::move(code.error()).with_context("启动 " + step + " 失败"));
+        if (*code == 0) return {};
+        if (!may_fall_back) {
+            return std::unexpected(LauncherError::message(step + "失败（退出码 " +
+                                                          std::to_string(static_cast<std::int32_t>(*code)) +
+                                                          "），请检查网络后重试"));
+        }
+        print_tagged(step + "失败（" + current->display_label + "网络不可达），回退到" + next->display_label +
+                     "网络重试 ...");
+        may_fall_back = false;
+        std::swap(current, next);
+    }
+}

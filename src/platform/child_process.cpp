@@ -1,0 +1,148 @@
+#include "platform/child_process.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/command_line.hpp"
+#include "platform/handle.hpp"
+#include "platform/os_error.hpp"
+
+namespace {
+
+ScopedChildRunner* g_runner = nullptr;
+
+bool same_name(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+// Hidden entries such as "=C:=C:\dir" keep their leading '=' in the name.
+std::wstring_view entry_name(std::wstring_view entry) {
+    auto eq = entry.find(L'=', 1);
+    return eq == std::wstring_view::npos ? entry : entry.substr(0, eq);
+}
+
+std::vector<std::wstring> current_environment() {
+    std::vector<std::wstring> entries;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block) return entries;
+    for (const wchar_t* p = block; *p; p += entries.back().size() + 1) entries.emplace_back(p);
+    FreeEnvironmentStringsW(block);
+    return entries;
+}
+
+// An inheritable copy of one of the launcher's standard handles, or none.
+UniqueHandle inheritable_copy(DWORD which) {
+    HANDLE h = GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return {};
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        return {};
+    }
+    return UniqueHandle(copy);
+}
+
+UniqueHandle open_null_device(bool write) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return UniqueHandle(CreateFileW(L"NUL", write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &sa, OPEN_EXISTING, 0, nullptr));
+}
+
+Result<std::uint32_t> start_and_wait(const ChildProcess& child) {
+    std::wstring command_line = build_command_line(child.program, child.arguments);
+
+    std::wstring block;
+    for (const auto& entry : merge_environment(current_environment(), child.environment)) {
+        block += entry;
+        block += L'\0';
+    }
+    block += L'\0';
+
+    UniqueHandle in, out, err;
+    if (child.streams == ChildStreams::NullDevice) {
+        in = open_null_device(false);
+        out = open_null_device(true);
+        err = open_null_device(true);
+        if (!in || !out || !err) return std::unexpected(last_os_error());
+    } else {
+        in = inheritable_copy(STD_INPUT_HANDLE);
+        out = inheritable_copy(STD_OUTPUT_HANDLE);
+        err = inheritable_copy(STD_ERROR_HANDLE);
+    }
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in.get();
+    si.hStdOutput = out.get();
+    si.hStdError = err.get();
+
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(child.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                        child.creation_flags | CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &si, &pi)) {
+        return std::unexpected(last_os_error());
+    }
+    UniqueHandle process(pi.hProcess);
+    UniqueHandle thread(pi.hThread);
+    // The child holds its own copies now.
+    in.reset();
+    out.reset();
+    err.reset();
+
+    if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) return std::unexpected(last_os_error());
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process.get(), &code)) return std::unexpected(last_os_error());
+    return static_cast<std::uint32_t>(code);
+}
+
+}  // namespace
+
+void ChildProcess::set_env(std::wstring name, std::wstring value) {
+    for (auto& [n, v] : environment) {
+        if (same_name(n, name)) {
+            v = std::move(value);
+            return;
+        }
+    }
+    environment.emplace_back(std::move(name), std::move(value));
+}
+
+const std::wstring* ChildProcess::env(std::wstring_view name) const {
+    for (const auto& [n, v] : environment) {
+        if (same_name(n, name)) return &v;
+    }
+    return nullptr;
+}
+
+std::vector<std::wstring> merge_environment(const std::vector<std::wstring>& current,
+                                            const std::vector<std::pair<std::wstring, std::wstring>>& additions) {
+    std::vector<std::wstring> merged = current;
+    for (const auto& [name, value] : additions) {
+        std::wstring entry = name + L"=" + value;
+        auto it = std::find_if(merged.begin(), merged.end(),
+                               [&](const std::wstring& e) { return same_name(entry_name(e), name); });
+        if (it != merged.end()) {
+            *it = std::move(entry);
+        } else {
+            merged.push_back(std::move(entry));
+        }
+    }
+    // Windows expects the block sorted by name, without regard to case.
+    std::stable_sort(merged.begin(), merged.end(), [](const std::wstring& a, const std::wstring& b) {
+        std::wstring_view na = entry_name(a), nb = entry_name(b);
+        return CompareStringOrdinal(na.data(), static_cast<int>(na.size()), nb.data(), static_cast<int>(nb.size()),
+                                    TRUE) == CSTR_LESS_THAN;
+    });
+    return merged;
+}
+
+Result<std::uint32_t> run_child(const ChildProcess& child) {
+    if (g_runner) return g_runner->runner_(child);
+    return start_and_wait(child);
+}
+
+ScopedChildRunner::ScopedChildRunner(ChildRunner runner) : runner_(std::move(runner)), previous_(g_runner) {
+    g_runner = this;
+}
+ScopedChildRunner::~ScopedChildRunner() { g_runner = previous_; }

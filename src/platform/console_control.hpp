@@ -1,0 +1,38 @@
+#pragma once
+// The launcher's hold on its console: who shares it, letting go of it, and
+// Ctrl+C while the application runs.
+#include <cstdint>
+
+// Processes attached to the console, asked with room for two entries; 0 when
+// the call fails (no console).
+std::uint32_t console_process_count();
+// FreeConsole; the standard handles go stale, writes to them are dropped.
+void release_console();
+
+// While alive, Ctrl+C and Ctrl+Break do not end the launcher: the child on
+// the same console gets them and decides. A handler of our own, not the
+// inherited "ignore" flag, so children keep the default behaviour.
+class ConsoleInterruptGuard {
+public:
+    ConsoleInterruptGuard();
+    ~ConsoleInterruptGuard();
+    ConsoleInterruptGuard(const ConsoleInterruptGuard&) = delete;
+    ConsoleInterruptGuard& operator=(const ConsoleInterruptGuard&) = delete;
+};
+// Whether a guard is in place, and how many events it has swallowed.
+bool console_interrupts_ignored();
+std::uint32_t console_interrupts_swallowed();
+
+// Tests script the console instead of touching the real one.
+class ScopedConsoleFake {
+public:
+    explicit ScopedConsoleFake(std::uint32_t process_count);
+    ~ScopedConsoleFake();
+    ScopedConsoleFake(const ScopedConsoleFake&) = delete;
+    ScopedConsoleFake& operator=(const ScopedConsoleFake&) = delete;
+    std::uint32_t process_count;
+    int released = 0;
+
+private:
+    ScopedConsoleFake* previous_;
+};
