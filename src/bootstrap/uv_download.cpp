@@ -1,6 +1,50 @@
-// Placeholder until uv provisioning is built.
 #include "bootstrap/uv_download.hpp"
 
-Result<std::wstring> ensure_uv(const std::wstring&, const MirrorSet&, const MirrorSet&) {
-    return std::unexpected(LauncherError::message("尚未实现: uv 下载（步骤 6）"));
+#include <optional>
+
+#include "bootstrap/console_lines.hpp"
+#include "bootstrap/proxy_choice.hpp"
+#include "bootstrap/uv_download_plan.hpp"
+#include "bootstrap/uv_fetch.hpp"
+#include "bootstrap/uv_install.hpp"
+#include "platform/files.hpp"
+#include "platform/http_client.hpp"
+#include "platform/process.hpp"
+#include "platform/utf.hpp"
+#include "storage/file_replace.hpp"
+#include "storage/paths.hpp"
+
+Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const MirrorSet& primary,
+                               const MirrorSet& other) {
+    const std::wstring version_dir = join_path(join_path(shared_base_dir, L"uv"), to_wide(UV_VERSION));
+    const std::wstring uv_exe = join_path(version_dir, L"uv.exe");
+    // Whatever sits there is taken as is; a bad one fails when uv first runs.
+    if (path_exists(uv_exe)) return uv_exe;
+    if (auto made = create_directories(version_dir); !made) return std::unexpected(std::move(made.error()));
+
+    const auto bases = download_base_list(primary, other);
+    const std::uint32_t pid = current_process_id();
+    const std::wstring download_file = join_path(version_dir, uv_download_name(pid));
+    const std::wstring staging_file = join_path(version_dir, uv_staging_name(pid));
+
+    auto proxy = system_proxy();
+    if (!proxy) return std::unexpected(std::move(proxy.error()));
+    auto client = HttpClient::open(HttpSettings{.proxy = std::move(*proxy)});
+    if (!client) return std::unexpected(std::move(client.error()));
+
+    std::optional<LauncherError> last_error;
+    for (const auto& base : bases) {
+        print_tagged("首次运行（" + primary.display_label + "网络优先），正在下载 uv " + std::string(UV_VERSION) + " ...");
+        print_tagged("  镜像: " + base);
+        auto attempt = download_uv_archive(*client, download_url(base), download_file);
+        if (!attempt) attempt = std::unexpected(std::move(attempt.error()).with_context("镜像 " + base + " 下载失败"));
+        if (attempt) attempt = install_uv_from_archive(download_file, staging_file, uv_exe);
+        if (attempt) return uv_exe;
+        last_error = std::move(attempt.error());
+        remove_file_quietly(download_file);
+        remove_file_quietly(staging_file);
+        print_tagged("  该镜像失败，尝试下一个: " + render_error_chain(*last_error));
+    }
+    if (last_error) return std::unexpected(std::move(*last_error));
+    return std::unexpected(LauncherError::message("所有 uv 镜像均失败，请检查网络"));
 }

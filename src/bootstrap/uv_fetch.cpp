@@ -1,0 +1,51 @@
+#include "bootstrap/uv_fetch.hpp"
+
+#include <vector>
+
+#include "bootstrap/console_lines.hpp"
+#include "bootstrap/http_status.hpp"
+#include "bootstrap/uv_download_plan.hpp"
+#include "mirrors/catalogue.hpp"
+#include "platform/files.hpp"
+#include "platform/sha256.hpp"
+
+namespace {
+
+constexpr std::size_t kReadBuffer = 64 * 1024;
+
+Status stream_body(HttpClient& client, const std::string& url, const std::wstring& download_file) {
+    auto response = client.get(url);
+    if (!response) return std::unexpected(std::move(response.error()).with_context("发起请求失败"));
+    if (response->status() < 200 || response->status() > 299) {
+        return std::unexpected(LauncherError::message(http_status_text(response->status())));
+    }
+    DownloadProgress progress(response->content_length());
+    auto file = File::create(download_file);
+    if (!file) return std::unexpected(file.error());
+    std::vector<std::byte> buffer(kReadBuffer);
+    for (;;) {
+        auto n = response->read(buffer);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) return {};
+        if (auto w = file->write_all(std::span(buffer).first(*n)); !w) return w;
+        if (auto line = progress.add(*n)) print_plain(*line);
+    }
+}
+
+Status check_digest(const std::wstring& download_file) {
+    auto digest = sha256_file_hex(download_file);
+    if (!digest) return std::unexpected(digest.error());
+    if (*digest != uv_asset_sha256()) {
+        return std::unexpected(LauncherError::message("SHA-256 校验失败: 期望 " + std::string(uv_asset_sha256()) +
+                                                      "，实际 " + *digest));
+    }
+    return {};
+}
+
+}  // namespace
+
+Status download_uv_archive(HttpClient& client, const std::string& url, const std::wstring& download_file) {
+    // The file and the response are closed before the digest reads it back.
+    if (auto body = stream_body(client, url, download_file); !body) return body;
+    return check_digest(download_file);
+}

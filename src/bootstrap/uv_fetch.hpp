@@ -1,0 +1,9 @@
+#pragma once
+#include <string>
+
+#include "platform/http_client.hpp"
+#include "platform/launcher_error.hpp"
+
+// Downloads `url` into `download_file` (created or truncated), printing the
+// progress lines, then checks the file against the pinned uv digest.
+Status download_uv_archive(HttpClient& client, const std::string& url, const std::wstring& download_file);

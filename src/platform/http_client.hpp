@@ -1,0 +1,67 @@
+#pragma once
+// A blocking HTTP(S) client on WinHTTP: GET only, redirects followed, TLS
+// checked against the OS certificate store.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/launcher_error.hpp"
+
+// The proxy a session uses for every request, fixed when it is opened.
+struct HttpProxy {
+    std::string server;    // "host:port"; empty: direct connections
+    std::string bypass;    // WinHTTP bypass list ("a;*.b;<local>")
+    std::string username;  // sent as proxy credentials, never shown
+    std::string password;
+    bool operator==(const HttpProxy&) const = default;
+};
+
+struct HttpSettings {
+    HttpProxy proxy;
+    std::uint32_t max_redirects = 10;
+    // Applies to the connect, the wait for the response head and each read.
+    std::uint32_t timeout_ms = 600'000;
+};
+
+class HttpResponse;
+
+class HttpClient {
+public:
+    static Result<HttpClient> open(const HttpSettings& settings);
+    HttpClient(HttpClient&&) noexcept;
+    HttpClient& operator=(HttpClient&&) noexcept;
+    ~HttpClient();
+
+    // Sends the request and waits for the response head (any status).
+    Result<HttpResponse> get(std::string_view url);
+
+    struct Session;
+
+private:
+    explicit HttpClient(std::unique_ptr<Session> s);
+    std::unique_ptr<Session> session_;
+};
+
+class HttpResponse {
+public:
+    HttpResponse(HttpResponse&&) noexcept;
+    HttpResponse& operator=(HttpResponse&&) noexcept;
+    ~HttpResponse();
+
+    std::uint32_t status() const;
+    // The declared body length, when the response has one.
+    std::optional<std::uint64_t> content_length() const;
+    // Body bytes; 0 at the end.
+    Result<std::size_t> read(std::span<std::byte> buffer);
+
+    struct Request;
+
+private:
+    friend class HttpClient;
+    explicit HttpResponse(std::unique_ptr<Request> r);
+    std::unique_ptr<Request> request_;
+};
