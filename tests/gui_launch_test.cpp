@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "bootstrap/console_lines.hpp"
+#include "bootstrap/gui_launch.hpp"
+#include "platform/console_control.hpp"
+#include "platform/files.hpp"
+#include "platform/os_error.hpp"
+#include "storage/paths.hpp"
+#include "support/fake_children.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+
+class LaunchTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::wstring data = dir / L"data";
+    std::wstring shared = dir / L"shared";
+    std::wstring scripts = data + L"\\venv\\Scripts";
+    std::wstring venv_python = scripts + L"\\python.exe";
+    std::wstring managed = shared + L"\\python\\cpython-3.13.5-windows-x86_64-none";
+    std::wstring base_pythonw = managed + L"\\pythonw.exe";
+
+    void SetUp() override {
+        ASSERT_TRUE(create_directories(scripts));
+        put_file(venv_python, "MZ");
+        put_file(scripts + L"\\pythonw.exe", "MZ");
+    }
+    void install_managed(bool with_pythonw) {
+        ASSERT_TRUE(create_directories(managed));
+        put_file(managed + L"\\python.exe", "MZ");
+        if (with_pythonw) put_file(base_pythonw, "MZ");
+    }
+};
+
+enum class Managed { Missing, WithoutPythonw, Complete };
+
+struct FormCase {
+    const char* name;
+    Args arguments;
+    Managed managed;
+    bool windowed;
+    Args child_arguments;
+};
+
+const FormCase kForms[] = {
+    {"none, interpreter found", {}, Managed::Complete, true, {L"-m", L"quorrel_app", L"gui"}},
+    {"gui and more, found", {L"gui", L"--x", L"a b"}, Managed::Complete, true,
+     {L"-m", L"quorrel_app", L"gui", L"--x", L"a b"}},
+    {"none, not found", {}, Managed::Missing, false, {L"-m", L"quorrel_app", L"gui"}},
+    {"gui and more, not found", {L"gui", L"more"}, Managed::Missing, false, {L"-m", L"quorrel_app", L"gui", L"more"}},
+    {"gui alone, no pythonw", {L"gui"}, Managed::WithoutPythonw, false, {L"-m", L"quorrel_app", L"gui"}},
+    {"none, no pythonw", {}, Managed::WithoutPythonw, false, {L"-m", L"quorrel_app", L"gui"}},
+    {"GUI selects the console", {L"GUI"}, Managed::Complete, false, {L"-m", L"quorrel_app", L"GUI"}},
+    {"Gui selects the console", {L"Gui", L"x"}, Managed::Complete, false, {L"-m", L"quorrel_app", L"Gui", L"x"}},
+    {"other first argument", {L"run", L"a \"q\" b\\", L"", L"C:\\dir\\"}, Managed::Complete, false,
+     {L"-m", L"quorrel_app", L"run", L"a \"q\" b\\", L"", L"C:\\dir\\"}},
+    {"gui later only", {L"--debug", L"gui"}, Managed::Complete, false, {L"-m", L"quorrel_app", L"--debug", L"gui"}},
+};
+
+TEST_F(LaunchTest, FormProgramArgumentsAndConsoleHandOver) {
+    install_managed(true);
+    for (const auto& c : kForms) {
+        for (std::uint32_t attached : {0u, 1u, 2u, 5u}) {
+            SCOPED_TRACE(std::string(c.name) + ", processes on the console: " + std::to_string(attached));
+            TempDir other;
+            std::wstring shared_dir = c.managed == Managed::Complete ? shared : other.path();
+            if (c.managed == Managed::WithoutPythonw) {
+                ASSERT_TRUE(create_directories(other.path() + L"\\python\\cpython-3.13.5"));
+                put_file(other.path() + L"\\python\\cpython-3.13.5\\python.exe", "MZ");
+            }
+            FakeChildren children;
+            ScopedConsoleFake console(attached);
+            bool released_before_start = false;
+            children.on_start = [&](const ChildProcess&) { released_before_start = console.released > 0; };
+            ScopedConsoleCapture lines;
+
+            auto code = launch_gui_with_arguments(data, shared_dir, std::nullopt, c.arguments);
+
+            ASSERT_TRUE(code) << render_error_chain(code.error());
+            EXPECT_EQ(lines.text(), "");
+            ASSERT_EQ(children.started.size(), 1u);
+            const auto& child = children.started[0];
+            EXPECT_EQ(child.arguments, c.child_arguments);
+            EXPECT_EQ(child.env(L"KESTROVA_APP_VERSION"), nullptr);
+            if (c.windowed) {
+                EXPECT_EQ(child.program, base_pythonw);
+                EXPECT_EQ(child.creation_flags, 0x08000000u);
+                EXPECT_EQ(child.streams, ChildStreams::NullDevice);
+                ASSERT_NE(child.env(L"__PYVENV_LAUNCHER__"), nullptr);
+                EXPECT_EQ(*child.env(L"__PYVENV_LAUNCHER__"), scripts + L"\\pythonw.exe");
+                EXPECT_EQ(child.environment.size(), 1u);
+                EXPECT_EQ(console.released, attached == 1 ? 1 : 0);
+                EXPECT_EQ(released_before_start, attached == 1);
+            } else {
+                EXPECT_EQ(child.program, venv_python);
+                EXPECT_EQ(child.creation_flags, 0u);
+                EXPECT_EQ(child.streams, ChildStreams::Inherit);
+                EXPECT_TRUE(child.environment.empty());
+                EXPECT_EQ(console.released, 0);
+            }
+        }
+    }
+}
+
+TEST_F(LaunchTest, VersionVariableOnlyWithText) {
+    install_managed(true);
+    for (const Args& arguments : {Args{}, Args{L"cli"}}) {
+        for (std::optional<std::string> version : {std::optional<std::string>(), std::optional<std::string>("1.2.0 测试")}) {
+            FakeChildren children;
+            ScopedConsoleFake console(2);
+            ASSERT_TRUE(launch_gui_with_arguments(data, shared, version, arguments));
+            ASSERT_EQ(children.started.size(), 1u);
+            const std::wstring* value = children.started[0].env(L"KESTROVA_APP_VERSION");
+            if (version) {
+                ASSERT_NE(value, nullptr);
+                EXPECT_EQ(*value, L"1.2.0 测试");
+            } else {
+                EXPECT_EQ(value, nullptr);
+            }
+        }
+    }
+}
+
+TEST_F(LaunchTest, ExitCodePassesThroughAndCtrlCIsIgnoredOnlyDuringTheWait) {
+    install_managed(true);
+    for (std::uint32_t exit_code : {0u, 1u, 3u, 255u, 256u, 0xC0000005u, 0xFFFFFFFFu}) {
+        for (const Args& arguments : {Args{}, Args{L"cli"}}) {
+            FakeChildren children;
+            ScopedConsoleFake console(2);
+            children.results = {exit_code};
+            bool ignored_while_running = false;
+            children.on_start = [&](const ChildProcess&) { ignored_while_running = console_interrupts_ignored(); };
+            ScopedConsoleCapture lines;
+            auto code = launch_gui_with_arguments(data, shared, std::nullopt, arguments);
+            ASSERT_TRUE(code);
+            EXPECT_EQ(static_cast<std::uint32_t>(*code), exit_code);
+            EXPECT_TRUE(ignored_while_running);
+            EXPECT_FALSE(console_interrupts_ignored());
+            EXPECT_EQ(lines.text(), "");
+        }
+    }
+}
+
+TEST_F(LaunchTest, MissingVenvInterpreterFailsEvenWithTheManagedPythonIntact) {
+    install_managed(true);
+    ASSERT_TRUE(delete_file(venv_python));
+    for (const Args& arguments : {Args{}, Args{L"gui"}, Args{L"cli"}}) {
+        FakeChildren children;
+        ScopedConsoleFake console(1);
+        auto code = launch_gui_with_arguments(data, shared, std::nullopt, arguments);
+        ASSERT_FALSE(code);
+        EXPECT_EQ(render_error_chain(code.error()),
+                  "Python 环境缺失（" + display_path(venv_python) + "）—— 安装不完整，请重新安装");
+        EXPECT_TRUE(children.started.empty());
+        EXPECT_EQ(console.released, 0);
+    }
+}
+
+TEST_F(LaunchTest, StartFailureNamesTheForm) {
+    install_managed(true);
+    const struct {
+        Args arguments;
+        std::string context;
+    } cases[] = {{{}, "启动 Quorrel GUI 失败"}, {{L"cli"}, "启动 Quorrel 失败"}};
+    for (const auto& c : cases) {
+        FakeChildren children;
+        ScopedConsoleFake console(2);
+        children.results = {std::unexpected(os_error(193))};
+        auto code = launch_gui_with_arguments(data, shared, std::nullopt, c.arguments);
+        ASSERT_FALSE(code);
+        EXPECT_EQ(render_error_chain(code.error()), c.context + ": " + render_error_chain(os_error(193)));
+        EXPECT_FALSE(console_interrupts_ignored());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "bootstrap/console_lines.hpp"
+#include "bootstrap/python_env.hpp"
+#include "platform/files.hpp"
+#include "platform/os_error.hpp"
+#include "platform/utf.hpp"
+#include "storage/paths.hpp"
+#include "support/fake_children.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+const MirrorSet& cn() { return mirror_set(NetEdition::Domestic); }
+const MirrorSet& en() { return mirror_set(NetEdition::International); }
+
+std::string not_found_text(const std::wstring& dir) {
+    return "数据目录内未找到托管 Python（" + display_path(dir) + "），安装可能不完整";
+}
+
+void make_interpreter(const std::wstring& dir) {
+    ASSERT_TRUE(create_directories(dir));
+    put_file(join_path(dir, L"python.exe"), "MZ");
+}
+
+struct LookupCase {
+    const char* name;
+    std::vector<std::wstring> with_interpreter;
+    std::vector<std::wstring> without;
+    std::optional<std::wstring> expected;  // the sub-directory chosen
+};
+
+TEST(FindManagedPythonTest, TakesTheFirstInPathOrder) {
+    const LookupCase cases[] = {
+        {"numbers compare as text", {L"a-3.13.9", L"a-3.13.10"}, {}, L"a-3.13.10"},
+        {"case-sensitive code units", {L"a", L"B"}, {}, L"B"},
+        {"UTF-16 units, not UTF-8 bytes", {L"\uFF5E", L"\U0001F600"}, {}, L"\U0001F600"},
+        {"a prefix sorts first", {L"cpython-3.13", L"cpython-3.13.1"}, {}, L"cpython-3.13"},
+        {"directories without python.exe are passed over", {L"z"}, {L"a", L"b"}, L"z"},
+        {"only empty sub-directories", {}, {L"a", L"b"}, std::nullopt},
+        {"empty directory", {}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::wstring python_dir = dir / L"python";
+        ASSERT_TRUE(create_directories(python_dir));
+        for (const auto& d : c.with_interpreter) make_interpreter(join_path(python_dir, d));
+        for (const auto& d : c.without) ASSERT_TRUE(create_directories(join_path(python_dir, d)));
+        auto found = find_managed_python(python_dir);
+        if (c.expected) {
+            ASSERT_TRUE(found) << render_error_chain(found.error());
+            EXPECT_EQ(*found, join_path(join_path(python_dir, *c.expected), L"python.exe"));
+        } else {
+            ASSERT_FALSE(found);
+            EXPECT_EQ(render_error_chain(found.error()), not_found_text(python_dir));
+        }
+    }
+}
+
+TEST(FindManagedPythonTest, AnyObjectNamedPythonExeCountsAndAMissingDirectoryDoesNot) {
+    TempDir dir;
+    const std::wstring python_dir = dir / L"python";
+    auto missing = find_managed_python(python_dir);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(render_error_chain(missing.error()), not_found_text(python_dir));
+
+    ASSERT_TRUE(create_directories(join_path(join_path(python_dir, L"odd"), L"python.exe")));
+    auto found = find_managed_python(python_dir);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, python_dir + L"\\odd\\python.exe");
+}
+
+TEST(EnsureManagedPythonTest, InstallsOnlyWhenNothingIsFound) {
+    TempDir dir;
+    const std::wstring python_dir = dir / L"python";
+    FakeChildren children;
+    {
+        ScopedConsoleCapture console;
+        ASSERT_TRUE(ensure_managed_python(L"U:\\uv.exe", python_dir, L"C:\\cache", cn(), en()));
+        EXPECT_EQ(console.text(),
+                  "[Quorrel] 正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）...\n"
+                  "[Quorrel] 使用国内网络下载安装 Python 3.13 ...\n");
+        ASSERT_EQ(children.started.size(), 1u);
+        EXPECT_EQ(children.started[0].program, L"U:\\uv.exe");
+        EXPECT_EQ(children.started[0].arguments, (std::vector<std::wstring>{L"python", L"install", L"3.13"}));
+        EXPECT_EQ(*children.started[0].env(L"UV_PYTHON_INSTALL_DIR"), python_dir);
+    }
+    // Any version already there (the folder is shared) counts as present.
+    make_interpreter(python_dir + L"\\cpython-3.12.1-windows-x86_64-none");
+    ScopedConsoleCapture console;
+    ASSERT_TRUE(ensure_managed_python(L"U:\\uv.exe", python_dir, L"C:\\cache", cn(), en()));
+    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(children.started.size(), 1u);
+}
+
+TEST(EnsureManagedPythonTest, BothEditionsFailingEndsTheStep) {
+    TempDir dir;
+    FakeChildren children;
+    children.results = {7u, 9u};
+    ScopedConsoleCapture console;
+    auto result = ensure_managed_python(L"U:\\uv.exe", dir / L"python", L"C:\\cache", en(), cn());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(render_error_chain(result.error()), "下载安装 Python 3.13失败（退出码 9），请检查网络后重试");
+}
+
+struct VenvCase {
+    const char* name;
+    bool managed_present;
+    bool venv_present;
+    Result<std::uint32_t> uv_result;
+    bool uv_creates_venv;
+    std::string console;
+    std::optional<std::string> error;
+    std::size_t uv_runs;
+};
+
+TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
+    const std::string banner = "[Quorrel] 创建 Python 环境（venv）...\n";
+    const VenvCase cases[] = {
+        {"created", true, false, 0u, true, banner + "[Quorrel] Python 环境就绪: {venv}\n", std::nullopt, 1},
+        {"already there", true, true, 0u, false, "", std::nullopt, 0},
+        {"venv there, no managed Python", false, true, 0u, false, "", std::nullopt, 0},
+        {"no managed Python", false, false, 0u, false, "", "{not_found}", 0},
+        {"uv exits 4", true, false, 4u, false, banner, "Python 环境创建失败（uv venv 退出码 4）", 1},
+        {"uv exits 0 without an interpreter", true, false, 0u, false, banner,
+         "Python 环境创建失败（uv venv 退出码 0）", 1},
+        {"uv cannot start", true, false, std::unexpected(os_error(2)), false, banner,
+         "启动 uv venv 失败: " + render_error_chain(os_error(2)), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::wstring python_dir = dir / L"python";
+        const std::wstring venv_dir = dir / L"data\\venv";
+        const std::wstring venv_python = venv_dir + L"\\Scripts\\python.exe";
+        if (c.managed_present) make_interpreter(python_dir + L"\\cpython-3.13.5");
+        if (c.venv_present) make_interpreter(venv_dir + L"\\Scripts");
+        FakeChildren children;
+        children.results = {c.uv_result};
+        if (c.uv_creates_venv) children.on_start = [&](const ChildProcess&) { make_interpreter(venv_dir + L"\\Scripts"); };
+        ScopedConsoleCapture console;
+
+        auto result = ensure_venv(L"U:\\uv.exe", venv_dir, venv_python, python_dir, L"C:\\cache", en());
+
+        std::string expected_console = c.console;
+        if (auto at = expected_console.find("{venv}"); at != std::string::npos) {
+            expected_console.replace(at, 6, display_path(venv_dir));
+        }
+        EXPECT_EQ(console.text(), expected_console);
+        if (c.error) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(render_error_chain(result.error()), *c.error == "{not_found}" ? not_found_text(python_dir) : *c.error);
+        } else {
+            EXPECT_TRUE(result) << render_error_chain(result.error());
+        }
+        ASSERT_EQ(children.started.size(), c.uv_runs);
+        if (c.uv_runs) {
+            const auto& child = children.started[0];
+            EXPECT_EQ(child.arguments, (std::vector<std::wstring>{L"venv", L"--python",
+                                                                  python_dir + L"\\cpython-3.13.5\\python.exe", venv_dir}));
+            EXPECT_EQ(*child.env(L"UV_DEFAULT_INDEX"), to_wide(en().pypi_index_url));
+            EXPECT_EQ(*child.env(L"UV_PYTHON_INSTALL_MIRROR"), to_wide(en().python_install_mirror_url));
+            EXPECT_EQ(*child.env(L"UV_CACHE_DIR"), L"C:\\cache");
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+
+#include "bootstrap/console_lines.hpp"
+#include "bootstrap/source_digest.hpp"
+#include "bootstrap/source_stamp.hpp"
+#include "platform/files.hpp"
+#include "platform/os_error.hpp"
+#include "platform/utf.hpp"
+#include "storage/paths.hpp"
+#include "support/fake_children.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+const MirrorSet& cn() { return mirror_set(NetEdition::Domestic); }
+const MirrorSet& en() { return mirror_set(NetEdition::International); }
+
+std::string stamp_of(const std::wstring& app_dir) {
+    auto stamp = compute_source_stamp(app_dir);
+    EXPECT_TRUE(stamp) << render_error_chain(stamp.error());
+    return stamp ? stamp->text() : std::string();
+}
+
+std::string digest_line(const std::wstring& app_dir) {
+    std::string text = stamp_of(app_dir);
+    return text.substr(text.find('\n') + 1);
+}
+
+void put(const std::wstring& root, const std::wstring& relative, const std::string& bytes) {
+    std::wstring path = join_path(root, relative);
+    ASSERT_TRUE(create_directories(parent_path(path)));
+    put_file(path, bytes);
+}
+
+TEST(SourceDigestTest, KnownValues) {
+    TempDir dir;
+    EXPECT_EQ(stamp_of(dir.path()), to_utf8(dir.path()) + "\ncbf29ce484222325");
+    EXPECT_EQ(digest_line(dir / L"missing"), "cbf29ce484222325");
+    put(dir.path(), L"a.txt", "abc");
+    EXPECT_EQ(stamp_of(dir.path()), to_utf8(dir.path()) + "\naedcf7af0bdfb0d9");
+}
+
+TEST(SourceDigestTest, SortsByComponentsNotWholeText) {
+    std::vector<std::wstring> files = {L"a-b.txt", L"b", L"a\\b.txt", L"a", L"a\\a\\z", L"\uFF5E", L"\U0001F600"};
+    sort_source_files(files);
+    // UTF-8 bytes: U+FF5E (EF BD BE) before U+1F600 (F0 9F 98 80).
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"a", L"a\\a\\z", L"a\\b.txt", L"a-b.txt", L"b", L"\uFF5E",
+                                                L"\U0001F600"}));
+
+    TempDir dir;
+    put(dir.path(), L"a-b.txt", "2");
+    put(dir.path(), L"a\\b.txt", "1");
+    Fnv1a expected;
+    for (auto [name, byte] : {std::pair{"a\\b.txt", "1"}, std::pair{"a-b.txt", "2"}}) {
+        expected.update(name);
+        expected.update(std::string_view("\0\1\0\0\0\0\0\0\0\0", 10));
+        expected.update(byte);
+    }
+    auto stamp = compute_source_stamp(dir.path());
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->digest, expected.value);
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(const std::wstring&)> change;
+    bool changes_stamp;
+};
+
+std::vector<ChangeCase> change_cases() {
+    auto add = [](std::wstring rel, std::string bytes = "x") {
+        return [rel, bytes](const std::wstring& root) { put(root, rel, bytes); };
+    };
+    std::vector<ChangeCase> cases = {
+        {"touch (same bytes rewritten)", [](const std::wstring& r) { put(r, L"pkg\\main.py", "print(1)\n"); }, false},
+        {"empty directory", [](const std::wstring& r) { ASSERT_TRUE(create_directories(r + L"\\empty")); }, false},
+        {"rename", [](const std::wstring& r) { ASSERT_TRUE(move_file_replace(r + L"\\pkg\\main.py", r + L"\\pkg\\main2.py")); }, true},
+        {"one byte", [](const std::wstring& r) { put(r, L"pkg\\main.py", "print(2)\n"); }, true},
+        {"new empty file", add(L"new.txt", ""), true},
+        {"file in a new folder", add(L"newdir\\f.py"), true},
+        {"file named build", add(L"build"), true},
+        {"file named dist, nested", add(L"pkg\\dist"), true},
+        {"directory Build", add(L"Build\\x"), true},
+        {"directory DIST, nested", add(L"pkg\\DIST\\x"), true},
+        {"module.PYC", add(L"module.PYC"), true},
+        {"UV.LOCK", add(L"UV.LOCK"), true},
+        {"directory named uv.lock", add(L"uv.lock\\x"), true},
+        {"directory named m.pyc", add(L"m.pyc\\x"), true},
+        {"x.egg-info as a file", add(L"x.egg-info"), true},
+    };
+    for (std::wstring prefix : {L"", L"pkg\\", L"pkg\\deep\\"}) {
+        for (std::wstring skipped : {L"__pycache__\\m.pyc.txt", L".git\\HEAD", L"dist\\a.whl", L"build\\lib\\a.py",
+                                     L".venv\\Scripts\\python.exe", L"quorrel.egg-info\\PKG-INFO", L"uv.lock",
+                                     L"m.pyc", L"m.pyo"}) {
+            cases.push_back({"skipped", add(prefix + skipped), false});
+        }
+    }
+    return cases;
+}
+
+TEST(SourceDigestTest, WhatChangesTheStamp) {
+    for (const auto& c : change_cases()) {
+        TempDir dir;
+        put(dir.path(), L"pkg\\main.py", "print(1)\n");
+        put(dir.path(), L"pkg\\deep\\keep.txt", "k");
+        put(dir.path(), L"pyproject.toml", "[project]\n");
+        std::string before = stamp_of(dir.path());
+        c.change(dir.path());
+        SCOPED_TRACE(c.name);
+        if (c.changes_stamp) {
+            EXPECT_NE(stamp_of(dir.path()), before);
+        } else {
+            EXPECT_EQ(stamp_of(dir.path()), before);
+        }
+    }
+}
+
+// Wine lists neither symbolic links nor junctions as reparse points, so the
+// listing is faked: a link to a directory must count as a file.
+TEST(SourceDigestTest, LinkToADirectoryIsAFileWhoseReadFails) {
+    TempDir dir;
+    put(dir.path(), L"linked\\inner.py", "x");
+    put(dir.path(), L"plain\\inner.py", "x");
+    const std::uint32_t kSymlinkTag = 0xA000000C, kNonSurrogateTag = 0x80000023;
+    auto lister = [&](const std::wstring& path) -> Result<std::vector<DirectoryEntry>> {
+        auto entries = list_directory(path);
+        if (!entries || path != dir.path()) return entries;
+        for (auto& e : *entries) {
+            e.attributes |= (e.name == L"linked" || e.name == L"plain") ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+            if (e.name == L"linked") e.reparse_tag = kSymlinkTag;
+            if (e.name == L"plain") e.reparse_tag = kNonSurrogateTag;
+        }
+        return entries;
+    };
+    std::vector<std::wstring> files;
+    collect_source_files(lister, dir.path(), dir.path(), files);
+    sort_source_files(files);
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"linked", L"plain\\inner.py"}));
+
+    auto stamp = compute_source_stamp(dir.path(), lister);
+    ASSERT_FALSE(stamp);
+    const auto& chain = stamp.error().chain();
+    ASSERT_GE(chain.size(), 2u);
+    EXPECT_EQ(chain.front(), "读取 " + display_path(dir / L"linked") + " 失败");
+    EXPECT_TRUE(stamp.error().os_code().has_value());
+}
+
+class DependenciesTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::wstring app = dir / L"apps\\quorrel";
+    std::wstring venv = dir / L"data\\venv";
+    std::wstring venv_python = venv + L"\\Scripts\\python.exe";
+    std::wstring stamp_file = venv + L"\\app.stamp";
+
+    void SetUp() override {
+        put(app, L"pyproject.toml", "[project]\n");
+        put(app, L"quorrel_app\\__main__.py", "pass\n");
+        ASSERT_TRUE(create_directories(venv));
+    }
+    Status ensure() {
+        return ensure_dependencies(app, venv, venv_python, L"U:\\uv.exe", L"P:\\python", L"C:\\cache", cn(), en());
+    }
+    std::string stamp_on_disk() {
+        auto bytes = read_file(stamp_file);
+        return bytes ? *bytes : "<none>";
+    }
+};
+
+TEST_F(DependenciesTest, InstallsOnceAndWritesTheExactStamp) {
+    const std::string expected = stamp_of(app);
+    {
+        FakeChildren children;
+        ScopedConsoleCapture console;
+        ASSERT_TRUE(ensure());
+        EXPECT_EQ(console.text(),
+                  "[Quorrel] 正在安装依赖（首次运行或 app 源码变化）...\n"
+                  "[Quorrel] 使用国内网络安装依赖 ...\n"
+                  "[Quorrel] 依赖安装完成\n");
+        ASSERT_EQ(children.started.size(), 1u);
+        EXPECT_EQ(children.started[0].arguments,
+                  (std::vector<std::wstring>{L"pip", L"install", L"--python", venv_python, app}));
+        EXPECT_EQ(stamp_on_disk(), expected);
+    }
+    FakeChildren children;
+    ScopedConsoleCapture console;
+    ASSERT_TRUE(ensure());
+    EXPECT_EQ(console.text(), "");
+    EXPECT_TRUE(children.started.empty());
+}
+
+TEST_F(DependenciesTest, StoredStampsThatDoNotMatchTriggerAnInstall) {
+    const std::string expected = stamp_of(app);
+    for (std::string stored : {expected + "\n", expected + "\r\n", std::string("\xEF\xBB\xBF") + expected,
+                               std::string("\xff\xfe"), std::string()}) {
+        put_file(stamp_file, stored);
+        FakeChildren children;
+        ScopedConsoleCapture console;
+        ASSERT_TRUE(ensure());
+        EXPECT_EQ(children.started.size(), 1u);
+        EXPECT_EQ(stamp_on_disk(), expected);
+    }
+}
+
+TEST_F(DependenciesTest, FailedInstallLeavesTheOldStamp) {
+    put_file(stamp_file, "old stamp");
+    FakeChildren children;
+    children.results = {1u, 1u};
+    ScopedConsoleCapture console;
+    auto result = ensure();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(render_error_chain(result.error()), "安装依赖失败（退出码 1），请检查网络后重试");
+    EXPECT_EQ(console.text(),
+              "[Quorrel] 正在安装依赖（首次运行或 app 源码变化）...\n"
+              "[Quorrel] 使用国内网络安装依赖 ...\n"
+              "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
+              "[Quorrel] 使用国际网络安装依赖 ...\n");
+    EXPECT_EQ(stamp_on_disk(), "old stamp");
+}
+
+TEST_F(DependenciesTest, UnreadableSourceStopsBeforeUv) {
+    put_file(stamp_file, "old stamp");
+    const std::wstring locked = app + L"\\quorrel_app\\__main__.py";
+    HANDLE h = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FakeChildren children;
+    ScopedConsoleCapture console;
+    auto result = ensure();
+    CloseHandle(h);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(render_error_chain(result.error()),
+              "读取 " + display_path(locked) + " 失败: " + render_error_chain(os_error(32)));
+    EXPECT_EQ(console.text(), "");
+    EXPECT_TRUE(children.started.empty());
+    EXPECT_EQ(stamp_on_disk(), "old stamp");
+}
+
+TEST_F(DependenciesTest, StampWriteFailureIsTheBareSystemError) {
+    ASSERT_TRUE(delete_file(stamp_file) || true);
+    venv = dir / L"data\\gone";
+    stamp_file = venv + L"\\app.stamp";
+    FakeChildren children;
+    ScopedConsoleCapture console;
+    auto result = ensure();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(render_error_chain(result.error()), render_error_chain(os_error(3)));
+    EXPECT_EQ(console.text(),
+              "[Quorrel] 正在安装依赖（首次运行或 app 源码变化）...\n"
+              "[Quorrel] 使用国内网络安装依赖 ...\n");
+}
+
+}  // namespace

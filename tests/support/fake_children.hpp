@@ -1,0 +1,26 @@
+#pragma once
+// A scripted stand-in for process starts: records every child, answers from
+// a queue of results (exit codes or errors), 0 when the queue is empty.
+#include <deque>
+#include <vector>
+
+#include "platform/child_process.hpp"
+
+class FakeChildren {
+public:
+    FakeChildren()
+        : scope_([this](const ChildProcess& child) -> Result<std::uint32_t> {
+              started.push_back(child);
+              if (on_start) on_start(child);
+              if (results.empty()) return 0u;
+              auto next = results.front();
+              results.pop_front();
+              return next;
+          }) {}
+    std::vector<ChildProcess> started;
+    std::deque<Result<std::uint32_t>> results;
+    std::function<void(const ChildProcess&)> on_start;
+
+private:
+    ScopedChildRunner scope_;
+};

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "bootstrap/console_lines.hpp"
+#include "bootstrap/uv_runner.hpp"
+#include "platform/os_error.hpp"
+#include "platform/utf.hpp"
+#include "support/fake_children.hpp"
+
+namespace {
+
+const MirrorSet& cn() { return mirror_set(NetEdition::Domestic); }
+const MirrorSet& en() { return mirror_set(NetEdition::International); }
+
+const std::wstring kUv = L"D:\\kestrova-shared\\uv\\0.11.28\\uv.exe";
+const std::wstring kPythonDir = L"D:\\kestrova-shared\\python";
+const std::wstring kCacheDir = L"D:\\UV_CACHE";
+
+struct FallbackCase {
+    const char* name;
+    bool primary_is_cn;
+    std::vector<Result<std::uint32_t>> results;
+    std::string step;
+    std::string console;
+    std::optional<std::string> error;  // rendered chain
+    std::size_t attempts;
+};
+
+std::vector<FallbackCase> fallback_cases() {
+    return {
+        {"cn fails with 2, en succeeds", true, {2u, 0u}, "下载安装 Python 3.13",
+         "[Quorrel] 使用国内网络下载安装 Python 3.13 ...\n"
+         "[Quorrel] 下载安装 Python 3.13失败（国内网络不可达），回退到国际网络重试 ...\n"
+         "[Quorrel] 使用国际网络下载安装 Python 3.13 ...\n",
+         std::nullopt, 2},
+        {"both fail with 1", true, {1u, 1u}, "安装依赖",
+         "[Quorrel] 使用国内网络安装依赖 ...\n"
+         "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
+         "[Quorrel] 使用国际网络安装依赖 ...\n",
+         "安装依赖失败（退出码 1），请检查网络后重试", 2},
+        {"forced en still falls back to cn", false, {5u, 0u}, "安装依赖",
+         "[Quorrel] 使用国际网络安装依赖 ...\n"
+         "[Quorrel] 安装依赖失败（国际网络不可达），回退到国内网络重试 ...\n"
+         "[Quorrel] 使用国内网络安装依赖 ...\n",
+         std::nullopt, 2},
+        {"exit code shown as signed", true, {0xC0000005u, 0xC0000005u}, "安装依赖",
+         "[Quorrel] 使用国内网络安装依赖 ...\n"
+         "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
+         "[Quorrel] 使用国际网络安装依赖 ...\n",
+         "安装依赖失败（退出码 -1073741819），请检查网络后重试", 2},
+        {"first attempt succeeds", true, {0u}, "安装依赖", "[Quorrel] 使用国内网络安装依赖 ...\n", std::nullopt, 1},
+        {"spawn failure: no fallback", true, {std::unexpected(os_error(2))}, "安装依赖",
+         "[Quorrel] 使用国内网络安装依赖 ...\n", "启动 安装依赖 失败: " + render_error_chain(os_error(2)), 1},
+        {"spawn failure on the second attempt", true, {3u, std::unexpected(os_error(5))}, "安装依赖",
+         "[Quorrel] 使用国内网络安装依赖 ...\n"
+         "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
+         "[Quorrel] 使用国际网络安装依赖 ...\n",
+         "启动 安装依赖 失败: " + render_error_chain(os_error(5)), 2},
+    };
+}
+
+TEST(UvRunnerTest, FallsBackOnceToTheOtherEdition) {
+    for (const auto& c : fallback_cases()) {
+        SCOPED_TRACE(c.name);
+        FakeChildren children;
+        children.results.assign(c.results.begin(), c.results.end());
+        ScopedConsoleCapture console;
+        const MirrorSet& primary = c.primary_is_cn ? cn() : en();
+        const MirrorSet& other = c.primary_is_cn ? en() : cn();
+        const std::vector<std::wstring> args = {L"pip", L"install", L"--python", L"C:\\v env\\python.exe"};
+
+        auto result = run_uv_step(kUv, args, c.step, primary, other, kPythonDir, kCacheDir);
+
+        EXPECT_EQ(console.text(), c.console);
+        EXPECT_EQ(console.writes().size(), std::count(c.console.begin(), c.console.end(), '\n'));
+        if (c.error) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(render_error_chain(result.error()), *c.error);
+        } else {
+            EXPECT_TRUE(result);
+        }
+        ASSERT_EQ(children.started.size(), c.attempts);
+        const MirrorSet* sets[] = {&primary, &other};
+        for (std::size_t i = 0; i < children.started.size(); ++i) {
+            const auto& child = children.started[i];
+            EXPECT_EQ(child.program, kUv);
+            EXPECT_EQ(child.arguments, args);
+            EXPECT_EQ(child.streams, ChildStreams::Inherit);
+            EXPECT_EQ(child.creation_flags, 0u);
+            ASSERT_EQ(child.environment.size(), 4u);
+            EXPECT_EQ(*child.env(L"UV_DEFAULT_INDEX"), to_wide(sets[i]->pypi_index_url));
+            EXPECT_EQ(*child.env(L"UV_PYTHON_INSTALL_MIRROR"), to_wide(sets[i]->python_install_mirror_url));
+            EXPECT_EQ(*child.env(L"UV_PYTHON_INSTALL_DIR"), kPythonDir);
+            EXPECT_EQ(*child.env(L"UV_CACHE_DIR"), kCacheDir);
+        }
+    }
+}
+
+TEST(UvRunnerTest, EnvironmentOverridesPresentValuesWhateverTheirCase) {
+    ChildProcess child;
+    child.set_env(L"uv_default_index", L"https://old.example/simple");
+    apply_uv_environment(child, kPythonDir, kCacheDir, cn());
+    ASSERT_EQ(child.environment.size(), 4u);
+    EXPECT_EQ(*child.env(L"UV_DEFAULT_INDEX"), L"https://127.0.0.3/pypi/simple/");
+    EXPECT_EQ(child.environment[1].first, L"UV_PYTHON_INSTALL_MIRROR");
+    EXPECT_EQ(child.environment[1].second,
+              L"https://localhost:47444/https://localhost:47443/astral-sh/python-build-standalone/releases/download");
+}
+
+}  // namespace
