@@ -11,10 +11,13 @@ add_library(kestrova_core STATIC ${KESTROVA_CORE_SOURCES})
 target_include_directories(kestrova_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(kestrova_core PUBLIC winhttp bcrypt ws2_32 z)
 
-# kestrova_add_launcher(<name> GITHUB h PROXY1 h PROXY2 h MIRROR h PYPI h SHA256 hex PROBE_PORT n)
+# kestrova_add_launcher(<name> GITHUB h PROXY1 h PROXY2 h MIRROR h PYPI h PROBE_PORT n
+#                       SHA256 hex | SHA256_HEADER file)
 # Defines <name>_catalogue (a library) and <name> (the executable).
+# SHA256_HEADER names a header, generated at build time, that defines
+# KESTROVA_UV_SHA256 (for archives that exist only after the build).
 function(kestrova_add_launcher name)
-  cmake_parse_arguments(K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;PROBE_PORT" "" ${ARGN})
+  cmake_parse_arguments(K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT" "" ${ARGN})
   add_library(${name}_catalogue STATIC ${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp)
   target_link_libraries(${name}_catalogue PUBLIC kestrova_core)
   target_compile_definitions(${name}_catalogue PRIVATE
@@ -23,8 +26,13 @@ function(kestrova_add_launcher name)
     KESTROVA_GH_PROXY2_HOST="${K_PROXY2}"
     KESTROVA_PYPI_MIRROR_HOST="${K_MIRROR}"
     KESTROVA_PYPI_HOST="${K_PYPI}"
-    KESTROVA_UV_SHA256="${K_SHA256}"
     KESTROVA_PROBE_PORT="${K_PROBE_PORT}")
+  if(K_SHA256_HEADER)
+    target_sources(${name}_catalogue PRIVATE ${K_SHA256_HEADER})
+    target_compile_options(${name}_catalogue PRIVATE -include ${K_SHA256_HEADER})
+  else()
+    target_compile_definitions(${name}_catalogue PRIVATE KESTROVA_UV_SHA256="${K_SHA256}")
+  endif()
 
   string(REPLACE "." "," KESTROVA_FILE_VERSION_COMMAS "${KESTROVA_FILE_VERSION}")
   set(res_dir ${CMAKE_BINARY_DIR}/res/${name})
