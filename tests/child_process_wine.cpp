@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <thread>
+
+#include "bootstrap/console_lines.hpp"
+#include "bootstrap/python_env.hpp"
+#include "bootstrap/source_stamp.hpp"
+#include "bootstrap/uv_runner.hpp"
+#include "fixtures/standins/standin_record.hpp"
+#include "platform/child_process.hpp"
+#include "platform/console_control.hpp"
+#include "platform/files.hpp"
+#include "platform/os_error.hpp"
+#include "platform/utf.hpp"
+#include "storage/paths.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+
+std::wstring fixture(const std::wstring& name) { return build_dir() + L"\\tests\\fixtures\\standins\\" + name; }
+
+std::vector<std::string> log_lines(const std::wstring& log) {
+    std::vector<std::string> lines;
+    auto bytes = read_file(log);
+    if (!bytes) return lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes->find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(bytes->substr(start, end - start));
+    }
+    return lines;
+}
+
+bool has(const std::string& line, const std::string& field) { return line.find(field) != std::string::npos; }
+
+class ChildProcessTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::wstring log = dir / L"standin.log";
+    ChildProcess python(Args arguments = {}) {
+        ChildProcess child;
+        child.program = fixture(L"python_standin.exe");
+        child.arguments = std::move(arguments);
+        child.set_env(L"KESTROVA_STANDIN_LOG", log);
+        return child;
+    }
+};
+
+TEST_F(ChildProcessTest, EveryArgumentArrivesUnchanged) {
+    const Args arguments = {L"", L" ", L"a b", L"\"", L"say \"hi\"", L"a\"b\"\" c", L"\\", L"C:\\dir with space\\",
+                            L"C:\\trailing\\", L"a\\\\\"b", L"tab\there", L"中文 参数", L"😀", L"gui", L"-m"};
+    auto code = run_child(python(arguments));
+    ASSERT_TRUE(code) << render_error_chain(code.error());
+    EXPECT_EQ(*code, 0u);
+    auto lines = log_lines(log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(has(lines[0], "\"args\":" + json_list(arguments) + ",")) << lines[0];
+}
+
+TEST_F(ChildProcessTest, AdditionsReachTheChildOnly) {
+    SetEnvironmentVariableW(L"Kestrova_App_Version", L"outer");
+    SetEnvironmentVariableW(L"__PYVENV_LAUNCHER__", L"inherited");
+    auto child = python();
+    child.set_env(L"KESTROVA_APP_VERSION", L"内 1.0");
+    auto code = run_child(child);
+    wchar_t after[64] = {};
+    GetEnvironmentVariableW(L"KESTROVA_APP_VERSION", after, 64);
+    SetEnvironmentVariableW(L"Kestrova_App_Version", nullptr);
+    SetEnvironmentVariableW(L"__PYVENV_LAUNCHER__", nullptr);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(std::wstring(after), L"outer");
+    auto lines = log_lines(log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(has(lines[0], "\"KESTROVA_APP_VERSION\":\"内 1.0\"")) << lines[0];
+    EXPECT_TRUE(has(lines[0], "\"__PYVENV_LAUNCHER__\":\"inherited\"")) << lines[0];
+}
+
+TEST(EnvironmentBlockTest, ReplacesInPlaceAppendsAndSortsByName) {
+    const Args current = {L"=C:=C:\\dir", L"Path=C:\\bin", L"kestrova_x=old", L"ZED=1"};
+    auto merged = merge_environment(current, {{L"KESTROVA_X", L"new"}, {L"b", L"2"}, {L"Zed", L"=3"}});
+    EXPECT_EQ(merged, (Args{L"=C:=C:\\dir", L"b=2", L"KESTROVA_X=new", L"Path=C:\\bin", L"Zed==3"}));
+}
+
+TEST_F(ChildProcessTest, StandardStreamsInheritedOrOnTheNullDevice) {
+    struct Case {
+        ChildStreams streams;
+        std::uint32_t flags;
+        std::string captured;
+        std::string kinds;
+    } cases[] = {
+        {ChildStreams::Inherit, 0, "from the child\n", "\"stderr\":\"disk\""},
+        {ChildStreams::NullDevice, kCreateNoWindow, "", "\"stdin\":\"char\",\"stdout\":\"char\",\"stderr\":\"char\""},
+    };
+    for (const auto& c : cases) {
+        DeleteFileW(log.c_str());
+        auto child = python();
+        child.streams = c.streams;
+        child.creation_flags = c.flags;
+        child.set_env(L"KESTROVA_STANDIN_SAY", L"from the child");
+        Result<std::uint32_t> code = 1u;
+        std::string captured = capture_stderr_bytes([&] { code = run_child(child); });
+        ASSERT_TRUE(code);
+        EXPECT_EQ(captured, c.captured);
+        auto lines = log_lines(log);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(has(lines[0], c.kinds)) << lines[0];
+        if (c.flags) {
+            EXPECT_TRUE(has(lines[0], "\"console_window\":false")) << lines[0];
+        }
+    }
+}
+
+TEST_F(ChildProcessTest, FullExitCodeComesBack) {
+    for (std::uint32_t expected : {0u, 3u, 255u, 256u, 0xC0000005u, 0xFFFFFFFFu}) {
+        auto child = python();
+        child.set_env(L"KESTROVA_STANDIN_EXIT", std::to_wstring(expected));
+        auto code = run_child(child);
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, expected);
+    }
+}
+
+TEST_F(ChildProcessTest, StartFailureIsTheSystemError) {
+    ChildProcess child;
+    child.program = dir / L"missing.exe";
+    auto code = run_child(child);
+    ASSERT_FALSE(code);
+    EXPECT_EQ(code.error().os_code(), std::optional<std::uint32_t>(2));
+    // A directory is not a program, even with the arguments of one.
+    child.program = dir.path();
+    EXPECT_FALSE(run_child(child));
+}
+
+// Wine starts the test without a usable console but delivers
+// GenerateConsoleCtrlEvent on one made here: Ctrl+C ends the child
+// (STATUS_CONTROL_C_EXIT) and the parent lives to report that code.
+TEST_F(ChildProcessTest, CtrlCDuringTheWaitGoesToTheChildAlone) {
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    auto child = python();
+    child.set_env(L"KESTROVA_STANDIN_SLEEP_MS", L"20000");
+    const std::uint32_t swallowed = console_interrupts_swallowed();
+    std::thread interrupt([] {
+        Sleep(1500);
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    });
+    Result<std::uint32_t> code = 0u;
+    {
+        ConsoleInterruptGuard guard;
+        code = run_child(child);
+    }
+    interrupt.join();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0xC000013Au);
+    EXPECT_EQ(console_interrupts_swallowed(), swallowed + 1);
+}
+
+const MirrorSet& cn() { return mirror_set(NetEdition::Domestic); }
+const MirrorSet& en() { return mirror_set(NetEdition::International); }
+
+// The whole Python environment against the uv stand-in, with a scripted
+// failure of the domestic index.
+TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
+    const std::wstring uv = fixture(L"uv.exe");
+    const std::wstring python_dir = dir / L"shared\\python";
+    const std::wstring cache = dir / L"UV_CACHE";
+    const std::wstring venv = dir / L"data\\venv";
+    const std::wstring venv_python = venv + L"\\Scripts\\python.exe";
+    const std::wstring app = dir / L"apps\\quorrel";
+    put_file(dir / L"placeholder", "");
+    ASSERT_TRUE(create_directories(app));
+    put_file(app + L"\\pyproject.toml", "[project]\n");
+    SetEnvironmentVariableW(L"KESTROVA_STANDIN_LOG", log.c_str());
+    SetEnvironmentVariableW(L"KESTROVA_STANDIN_FAIL", L"python@127.0.0.3:2;pip@127.0.0.:1");
+
+    ScopedConsoleCapture console;
+    auto python = ensure_managed_python(uv, python_dir, cache, cn(), en());
+    auto venv_made = ensure_venv(uv, venv, venv_python, python_dir, cache, cn());
+    auto deps = ensure_dependencies(app, venv, venv_python, uv, python_dir, cache, cn(), en());
+    SetEnvironmentVariableW(L"KESTROVA_STANDIN_LOG", nullptr);
+    SetEnvironmentVariableW(L"KESTROVA_STANDIN_FAIL", nullptr);
+
+    EXPECT_TRUE(python);
+    EXPECT_TRUE(venv_made);
+    ASSERT_FALSE(deps);
+    EXPECT_EQ(render_error_chain(deps.error()), "安装依赖失败（退出码 1），请检查网络后重试");
+    const std::wstring managed = python_dir + L"\\cpython-3.13.5-windows-x86_64-none";
+    EXPECT_TRUE(path_exists(managed + L"\\pythonw.exe"));
+    EXPECT_TRUE(path_exists(venv + L"\\Scripts\\pythonw.exe"));
+    EXPECT_FALSE(path_exists(venv + L"\\app.stamp"));
+    EXPECT_EQ(console.text(),
+              "[Quorrel] 正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）...\n"
+              "[Quorrel] 使用国内网络下载安装 Python 3.13 ...\n"
+              "[Quorrel] 下载安装 Python 3.13失败（国内网络不可达），回退到国际网络重试 ...\n"
+              "[Quorrel] 使用国际网络下载安装 Python 3.13 ...\n"
+              "[Quorrel] 创建 Python 环境（venv）...\n"
+              "[Quorrel] Python 环境就绪: " + display_path(venv) + "\n"
+              "[Quorrel] 正在安装依赖（首次运行或 app 源码变化）...\n"
+              "[Quorrel] 使用国内网络安装依赖 ...\n"
+              "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
+              "[Quorrel] 使用国际网络安装依赖 ...\n");
+
+    auto lines = log_lines(log);
+    ASSERT_EQ(lines.size(), 5u);
+    const std::string dirs = ",\"UV_PYTHON_INSTALL_DIR\":" + json(python_dir) + ",\"UV_CACHE_DIR\":" + json(cache) + "}";
+    const std::string cn_env = "\"UV_DEFAULT_INDEX\":" + json(to_wide(cn().pypi_index_url)) +
+                               ",\"UV_PYTHON_INSTALL_MIRROR\":" + json(to_wide(cn().python_install_mirror_url)) + dirs;
+    const std::string en_env = "\"UV_DEFAULT_INDEX\":" + json(to_wide(en().pypi_index_url)) +
+                               ",\"UV_PYTHON_INSTALL_MIRROR\":" + json(to_wide(en().python_install_mirror_url)) + dirs;
+    const Args install = {L"python", L"install", L"3.13"};
+    const Args make_venv = {L"venv", L"--python", managed + L"\\python.exe", venv};
+    const Args pip = {L"pip", L"install", L"--python", venv_python, app};
+    const std::string expected[] = {
+        "{\"program\":\"uv\",\"args\":" + json_list(install) + "," + cn_env,
+        "{\"program\":\"uv\",\"args\":" + json_list(install) + "," + en_env,
+        "{\"program\":\"uv\",\"args\":" + json_list(make_venv) + "," + cn_env,
+        "{\"program\":\"uv\",\"args\":" + json_list(pip) + "," + cn_env,
+        "{\"program\":\"uv\",\"args\":" + json_list(pip) + "," + en_env,
+    };
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(lines[i], expected[i]);
+}
+
+}  // namespace
