@@ -101,5 +101,15 @@ class EditionRunsTest(unittest.TestCase):
                            + preference("国际", "环境变量 KESTROVA_NET"), env={"KESTROVA_NET": "en"})
 
 
+    def test_install_path_longer_than_max_path(self):
+        deep = InstallDir(self.drive, name="long/" + "/".join(["x" * 60] * 5), with_app=False)
+        self.assertGreater(len(deep.exe_win), 300)
+        self.install = deep
+        self.run_expecting(preference("国际", "环境变量 KESTROVA_NET"), env={"KESTROVA_NET": "en"})
+        # The data directory sits beside the executable, the shared base on the drive's root.
+        self.assertTrue(deep.data_dir.is_dir())
+        self.assertTrue((self.drive.root / "kestrova-shared").is_dir())
+
+
 if __name__ == "__main__":
     unittest.main()
