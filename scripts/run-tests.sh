@@ -1,6 +1,8 @@
 #!/bin/sh
-# Runs CTest under Wine in a private prefix, inside a private mount namespace
-# in which the test CA is trusted (the host's trust store is never changed).
+# Runs CTest under Wine in a private prefix, inside private mount and network
+# namespaces: the test CA is trusted there only (the host's trust store is
+# never changed), and the run has a loopback of its own, so its fixed test
+# ports meet no other run's and nothing can leave the machine.
 set -eu
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${KESTROVA_BUILD_DIR:-$ROOT/build/test}"
@@ -10,8 +12,9 @@ export KESTROVA_WINEPREFIX="$BUILD/wineprefix"
 "$ROOT/scripts/make-test-certs.sh" "$BUILD/tls"
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo -E"; fi
-exec $SUDO unshare -m sh -c '
+exec $SUDO unshare -m -n sh -c '
   set -eu
+  ip link set lo up
   mount --bind "$1/tls/trusted-bundle.pem" /etc/ssl/certs/ca-certificates.crt
   export WINEPREFIX="$KESTROVA_WINEPREFIX" WINEDEBUG=-all
   wineserver -k 2>/dev/null || true

@@ -1,0 +1,1 @@
+kestrova_add_e2e(test_full_run.py LOCKS drive_P loopback_servers TIMEOUT 600)

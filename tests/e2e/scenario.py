@@ -1,0 +1,143 @@
+"""A whole world for end-to-end runs of the launcher on loopback.
+
+Local HTTPS servers stand in for GitHub (47443) and both download proxies
+(47444, 47445); listeners on 127.0.0.2 / 127.0.0.3 port 47480 answer the
+international / domestic probe; the uv stand-in inside the served archive and
+the Python stand-in record what they were given in a log.
+"""
+import json
+import os
+import socket
+import sys
+import threading
+from pathlib import Path
+
+from harness import BUILD_DIR, InstallDir, run_windows
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "fixtures"))
+import https_server as hs  # noqa: E402
+
+E2E_EXE = BUILD_DIR / "tests" / "QuorrelE2E.exe"
+E2E_ARCHIVE = BUILD_DIR / "tests" / "e2e" / "uv-e2e.zip"
+STANDINS = BUILD_DIR / "tests" / "fixtures" / "standins"
+RUNWITH = BUILD_DIR / "tests" / "fixtures" / "runwith" / "runwith.exe"
+CERT = BUILD_DIR / "tls" / "server.pem"
+
+GITHUB, PROXY1, PROXY2 = 47443, 47444, 47445
+PROBE_PORT = 47480
+UV_PATH = "/astral-sh/uv/releases/download"
+ASSET_SUFFIX = "/0.11.28/uv-x86_64-pc-windows-msvc.zip"
+DIRECT_BASE = f"https://localhost:{GITHUB}{UV_PATH}"
+PROXY1_BASE = f"https://localhost:{PROXY1}/{DIRECT_BASE}"
+PROXY2_BASE = f"https://localhost:{PROXY2}/{DIRECT_BASE}"
+CN_INDEX, EN_INDEX = "https://127.0.0.3/pypi/simple/", "https://127.0.0.2/simple"
+CN_PY_MIRROR = f"https://localhost:{PROXY1}/https://localhost:{GITHUB}/astral-sh/python-build-standalone/releases/download"
+EN_PY_MIRROR = f"https://localhost:{GITHUB}/astral-sh/python-build-standalone/releases/download"
+
+
+def win(host_path):
+    """A host path as every Wine process sees it."""
+    return "Z:" + str(host_path).replace("/", "\\")
+
+
+class ProbeTarget:
+    """A TCP listener that accepts and drops every connection."""
+
+    def __init__(self, address):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind((address, PROBE_PORT))
+        self.sock.listen(16)
+        self.accepted = 0
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.accepted += 1
+            conn.close()
+
+    def close(self):
+        # shutdown wakes the accepting thread, which otherwise keeps the port.
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.sock.close()
+
+
+def serve_archive(data):
+    """The release asset on its release path (proxied or not); 404 elsewhere."""
+    ok = hs.serve_bytes(data)
+    missing = hs.status(404, b"Not Found")
+
+    def behave(handler, path):
+        (ok if path.endswith(UV_PATH + ASSET_SUFFIX) else missing)(handler, path)
+    return behave
+
+
+class World:
+    """Servers, probe targets and stand-in settings for one scenario."""
+
+    def __init__(self, workdir, international=True, domestic=False, bases=(GITHUB, PROXY1, PROXY2),
+                 archive=None):
+        self.workdir = Path(workdir)
+        self.workdir.mkdir(parents=True, exist_ok=True)
+        self.log = self.workdir / "standins.log"
+        self.log.write_bytes(b"")
+        data = archive if archive is not None else E2E_ARCHIVE.read_bytes()
+        self.servers = {port: hs.HttpsServer(port, str(CERT), serve_archive(data)) for port in bases}
+        self.probes = []
+        if international:
+            self.probes.append(ProbeTarget("127.0.0.2"))
+        if domestic:
+            self.probes.append(ProbeTarget("127.0.0.3"))
+        self.env = {
+            "KESTROVA_STANDIN_LOG": win(self.log),
+            "KESTROVA_STANDIN_PYTHON": win(STANDINS / "python_standin.exe"),
+        }
+
+    def close(self):
+        for server in self.servers.values():
+            server.stop()
+        for probe in self.probes:
+            probe.close()
+
+    def downloads(self):
+        return sum(1 for s in self.servers.values() for path, _ in s.requests if path.endswith(ASSET_SUFFIX))
+
+    def records(self):
+        """What the stand-ins recorded, in order, then forgotten."""
+        lines = self.log.read_text(encoding="utf-8").splitlines()
+        self.log.write_bytes(b"")
+        return [json.loads(line) for line in lines if line.strip()]
+
+    def run(self, install, args=(), env=None, timeout=180):
+        merged = dict(self.env)
+        merged.update(env or {})
+        return install.run(args, env=merged, timeout=timeout)
+
+    def run_with_parent(self, install, variables, args=(), env=None, timeout=180):
+        """Through runwith.exe: variables a process started from Linux cannot
+        get (LOCALAPPDATA), and the full 32-bit exit code."""
+        merged = dict(self.env)
+        merged.update(env or {})
+        code_file = self.workdir / "exit-code.txt"
+        code_file.unlink(missing_ok=True)
+        parent_args = [f"--code-file={win(code_file)}"]
+        parent_args += [f"{k}={v}" for k, v in variables.items()]
+        parent_args += ["--", install.exe_win, *args]
+        result = run_windows(RUNWITH, parent_args, env=merged, timeout=timeout, exe_win=win(RUNWITH))
+        result.full_code = int(code_file.read_text().strip(), 16) if code_file.exists() else None
+        return result
+
+
+def e2e_install(drive, name=None, with_app=True):
+    return InstallDir(drive, name=name, with_app=with_app, exe=E2E_EXE)
+
+
+def tagged(*messages):
+    return "".join(f"[Quorrel] {m}\n" for m in messages)
