@@ -69,6 +69,9 @@ class InstallDir:
     def run(self, args=(), env=None, timeout=120):
         return run_windows(self.path / "Quorrel.exe", args, env=env, timeout=timeout, exe_win=self.exe_win)
 
+    def start(self, args=(), env=None):
+        return Running(self.exe_win, args, env)
+
 
 class Completed:
     def __init__(self, code, stderr, stdout, seconds):
@@ -109,6 +112,36 @@ def run_windows(exe, args=(), env=None, timeout=120, exe_win=None, cwd=None):
         err.seek(0)
         out.seek(0)
         return Completed(proc.returncode, err.read(), out.read(), seconds)
+
+
+class Running:
+    """A Windows program started in the background; `finish` collects it."""
+
+    def __init__(self, exe_win, args=(), env=None):
+        self._err = tempfile.TemporaryFile()
+        self._out = tempfile.TemporaryFile()
+        self._start = time.monotonic()
+        self.proc = subprocess.Popen([str(WINE_RUN), exe_win, *args], stdin=subprocess.DEVNULL,
+                                     stdout=self._out, stderr=self._err, env=wine_env(env))
+
+    def stderr_so_far(self):
+        self._err.flush()
+        with open(self._err.fileno(), "rb", closefd=False) as f:
+            f.seek(0)
+            return f.read()
+
+    def kill(self):
+        self.proc.kill()
+
+    def finish(self, timeout=180):
+        code = self.proc.wait(timeout=timeout)
+        seconds = time.monotonic() - self._start
+        self._err.seek(0)
+        self._out.seek(0)
+        result = Completed(code, self._err.read(), self._out.read(), seconds)
+        self._err.close()
+        self._out.close()
+        return result
 
 
 REPORT_HINTS = (

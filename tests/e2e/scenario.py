@@ -79,6 +79,26 @@ def serve_archive(data):
     return behave
 
 
+def serve_held(data, release, sent_half=None):
+    """The archive, but the body waits for `release` (a threading.Event); with
+    `sent_half` it sends the first half, sets that event, then waits."""
+    def behave(handler, path):
+        if not path.endswith(UV_PATH + ASSET_SUFFIX):
+            hs.status(404, b"Not Found")(handler, path)
+            return
+        handler.send_response(200)
+        handler.send_header("Content-Length", str(len(data)))
+        handler.end_headers()
+        half = len(data) // 2 if sent_half else 0
+        handler.wfile.write(data[:half])
+        handler.wfile.flush()
+        if sent_half:
+            sent_half.set()
+        release.wait(60)
+        handler.wfile.write(data[half:])
+    return behave
+
+
 class World:
     """Servers, probe targets and stand-in settings for one scenario."""
 
@@ -115,16 +135,21 @@ class World:
         self.log.write_bytes(b"")
         return [json.loads(line) for line in lines if line.strip()]
 
-    def run(self, install, args=(), env=None, timeout=180):
+    def merged_env(self, env):
         merged = dict(self.env)
         merged.update(env or {})
-        return install.run(args, env=merged, timeout=timeout)
+        return merged
+
+    def run(self, install, args=(), env=None, timeout=180):
+        return install.run(args, env=self.merged_env(env), timeout=timeout)
+
+    def start(self, install, args=(), env=None):
+        return install.start(args, env=self.merged_env(env))
 
     def run_with_parent(self, install, variables, args=(), env=None, timeout=180):
         """Through runwith.exe: variables a process started from Linux cannot
         get (LOCALAPPDATA), and the full 32-bit exit code."""
-        merged = dict(self.env)
-        merged.update(env or {})
+        merged = self.merged_env(env)
         code_file = self.workdir / "exit-code.txt"
         code_file.unlink(missing_ok=True)
         parent_args = [f"--code-file={win(code_file)}"]

@@ -1,0 +1,153 @@
+"""Faults the launcher must survive without losing anything: a kill in the
+middle of the download, two launchers at once, a held uv.exe, and files that
+are not UTF-8."""
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from harness import BUILD_DIR, REPORT_HINTS, Drive, WINE_RUN, wine_env
+from scenario import E2E_ARCHIVE, World, e2e_install, serve_held, tagged, win
+
+HOLDFILE = BUILD_DIR / "tests" / "fixtures" / "holdfile" / "holdfile.exe"
+UV_STANDIN = (BUILD_DIR / "tests" / "fixtures" / "standins" / "uv.exe")
+EN = {"KESTROVA_NET": "en"}
+PREFERENCE = tagged("网络偏好: 国际（环境变量 KESTROVA_NET）")
+
+
+def wait_for(predicate, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class FaultsTest(unittest.TestCase):
+    DRIVE = "q"
+
+    def setUp(self):
+        self.drive = Drive(self.DRIVE)
+        self.drive.clear()
+        self.tmp = tempfile.mkdtemp(dir=BUILD_DIR)
+        self.world = World(self.tmp, international=False)
+        self.archive = E2E_ARCHIVE.read_bytes()
+        self.uv_dir = self.drive.root / "kestrova-shared" / "uv" / "0.11.28"
+
+    def tearDown(self):
+        self.world.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def assert_uv_complete(self):
+        self.assertEqual((self.uv_dir / "uv.exe").read_bytes(), UV_STANDIN.read_bytes())
+
+    def assert_quiet_start(self, install):
+        again = self.world.run(install, env=EN)
+        self.assertEqual((again.code, again.text), (0, PREFERENCE))
+
+    def test_killed_in_the_middle_of_the_download_then_the_next_start_completes(self):
+        release, half = threading.Event(), threading.Event()
+        self.world.servers[47443].behaviour = serve_held(self.archive, release, half)
+        install = e2e_install(self.drive)
+        running = self.world.start(install, env=EN)
+        self.assertTrue(half.wait(60), "the download never started")
+        self.assertTrue(wait_for(lambda: any(p.name.startswith("uv-download-") for p in self.uv_dir.iterdir())))
+        running.kill()
+        running.finish()
+        release.set()
+        self.assertFalse((self.uv_dir / "uv.exe").exists())
+        # The killed run's scratch file stays (another pid never touches it).
+        leftovers = [p.name for p in self.uv_dir.iterdir()]
+        self.assertEqual(len(leftovers), 1, leftovers)
+
+        from scenario import serve_archive
+        self.world.servers[47443].behaviour = serve_archive(self.archive)
+        result = self.world.run(install, env=EN)
+        self.assertEqual(result.code, 0, result.text)
+        self.assert_uv_complete()
+        self.assertEqual(sorted(p.name for p in self.uv_dir.iterdir()), sorted(leftovers + ["uv.exe"]))
+        self.assert_quiet_start(install)
+
+    def test_two_launchers_started_at_the_same_moment_on_one_fresh_folder(self):
+        install = e2e_install(self.drive)
+        runs = [self.world.start(install, env=EN) for _ in range(2)]
+        results = [r.finish() for r in runs]
+        for result in results:
+            ok = result.code == 0
+            clean_failure = result.code == 1 and result.text.endswith(REPORT_HINTS)
+            self.assertTrue(ok or clean_failure, result.text)
+        self.assertTrue(any(r.code == 0 for r in results), [r.text for r in results])
+        self.assert_uv_complete()
+        self.assertEqual([p.name for p in self.uv_dir.iterdir()], ["uv.exe"])
+        # The stored stamp matches the sources: the next start installs nothing.
+        self.world.records()
+        self.assert_quiet_start(install)
+        self.assertEqual([r["program"] for r in self.world.records()], ["python"])
+
+    def test_a_uv_exe_held_open_while_a_new_one_is_placed(self):
+        release = threading.Event()
+        for server in self.world.servers.values():
+            server.behaviour = serve_held(self.archive, release)
+        install = e2e_install(self.drive)
+        running = self.world.start(install, env=EN)
+        self.assertTrue(wait_for(lambda: self.uv_dir.exists() and any(
+            p.name.startswith("uv-download-") for p in self.uv_dir.iterdir())))
+        # Meanwhile another launcher put uv.exe in place and is running it.
+        shutil.copy(UV_STANDIN, self.uv_dir / "uv.exe")
+        ready = self.uv_dir.parent / "held"
+        holder = subprocess.Popen([str(WINE_RUN), win(HOLDFILE), self.drive.win(self.uv_dir / "uv.exe"),
+                                   self.drive.win(ready), "8000"], env=wine_env(), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            self.assertTrue(wait_for(ready.exists))
+            release.set()
+            result = running.finish()
+        finally:
+            holder.wait(60)
+        # Either the new file replaced the held one (Windows), or every
+        # attempt failed cleanly on the refused rename (Wine); never a broken
+        # uv.exe, never a scratch file left behind.
+        if result.code != 0:
+            self.assertEqual(result.code, 1)
+            self.assertIn("该镜像失败，尝试下一个: uv 原子落位失败: ", result.text)
+            self.assertTrue(result.text.endswith(REPORT_HINTS), result.text)
+        self.assert_uv_complete()
+        self.assertEqual([p.name for p in self.uv_dir.iterdir()], ["uv.exe"])
+        # With the holder gone the installation completes.
+        for server in self.world.servers.values():
+            from scenario import serve_archive
+            server.behaviour = serve_archive(self.archive)
+        finished = self.world.run(install, env=EN)
+        self.assertEqual(finished.code, 0, finished.text)
+
+    def test_a_stamp_file_that_is_not_utf8_means_one_more_install(self):
+        install = e2e_install(self.drive)
+        self.assertEqual(self.world.run(install, env=EN).code, 0)
+        stamp_file = install.data_dir / "venv" / "app.stamp"
+        good = stamp_file.read_bytes()
+        stamp_file.write_bytes(b"\xff\xfe\x00garbage")
+        result = self.world.run(install, env=EN)
+        self.assertEqual(result.text, PREFERENCE + tagged("正在安装依赖（首次运行或 app 源码变化）...",
+                                                          "使用国际网络安装依赖 ...", "依赖安装完成"))
+        self.assertEqual(stamp_file.read_bytes(), good)
+        self.assert_quiet_start(install)
+
+    def test_a_version_file_that_is_not_utf8_gives_no_version(self):
+        cases = [(b"\xff1.0\n", None), (b" \r\n\t", None), (b"\xef\xbb\xbf2.0\r\n", "\ufeff2.0"), (b" 1.2.0\n", "1.2.0")]
+        install = e2e_install(self.drive)
+        version_file = install.path / "apps" / "quorrel" / "VERSION"
+        for content, expected in cases:
+            with self.subTest(content=content):
+                version_file.write_bytes(content)
+                self.world.records()
+                result = self.world.run(install, env=EN)
+                self.assertEqual(result.code, 0, result.text)
+                app = [r for r in self.world.records() if r["program"] == "python"]
+                self.assertEqual(app[0]["KESTROVA_APP_VERSION"], expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
