@@ -65,6 +65,29 @@ TEST(SourceDigestTest, SortsByComponentsNotWholeText) {
     EXPECT_EQ(stamp->digest, expected.value);
 }
 
+// Many files, read ahead on helper threads, still enter the digest in order.
+TEST(SourceDigestTest, ManyFilesMatchTheirFramedBytesInOrder) {
+    TempDir dir;
+    Fnv1a expected;
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "d%d\\f%03d.py", i / 100, i);
+        std::string bytes(static_cast<std::size_t>(i * 37 % 5000), static_cast<char>('a' + i % 26));
+        put(dir.path(), to_wide(name), bytes);
+        std::uint64_t n = bytes.size();
+        std::string length;
+        for (int b = 0; b < 8; ++b) length += static_cast<char>((n >> (8 * b)) & 0xff);
+        expected.update(name);
+        expected.update(std::string_view("\0", 1));
+        expected.update(length);
+        expected.update(std::string_view("\0", 1));
+        expected.update(bytes);
+    }
+    auto stamp = compute_source_stamp(dir.path());
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->digest, expected.value);
+}
+
 struct ChangeCase {
     const char* name;
     std::function<void(const std::wstring&)> change;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bootstrap/read_ahead.hpp"
 #include "platform/utf.hpp"
 #include "storage/path_order.hpp"
 #include "storage/paths.hpp"
@@ -61,11 +62,20 @@ void sort_source_files(std::vector<std::wstring>& list) {
 }
 
 Result<std::uint64_t> source_digest(const std::wstring& app_dir, const std::vector<std::wstring>& sorted_files) {
+    std::vector<std::wstring> full_paths;
+    full_paths.reserve(sorted_files.size());
+    for (const auto& relative : sorted_files) full_paths.push_back(join_path(app_dir, relative));
+    // Opening files is slow enough under some systems to match the hashing;
+    // readers a few files ahead hide it. Files still enter the digest in order.
+    ReadAhead reader(full_paths, 2, 8);
+
     Fnv1a digest;
-    for (const auto& relative : sorted_files) {
-        std::wstring full = join_path(app_dir, relative);
-        auto bytes = read_file(full);
-        if (!bytes) return std::unexpected(std::move(bytes.error()).with_context("读取 " + display_path(full) + " 失败"));
+    for (std::size_t f = 0; f < sorted_files.size(); ++f) {
+        const std::wstring& relative = sorted_files[f];
+        auto bytes = reader.take(f);
+        if (!bytes) {
+            return std::unexpected(std::move(bytes.error()).with_context("读取 " + display_path(full_paths[f]) + " 失败"));
+        }
         char length[8];
         std::uint64_t n = bytes->size();
         for (int i = 0; i < 8; ++i) length[i] = static_cast<char>((n >> (8 * i)) & 0xff);
