@@ -31,11 +31,15 @@ TEST(OsError, CarriesSystemMessageAndCode) {
     }
 }
 
-TEST(OsError, WinHttpCodesTakeTheirTextFromWinHttp) {
-    // 12029: cannot connect. The system table has no text for it.
-    std::string text = render_error_chain(os_error(12029));
-    EXPECT_TRUE(text.ends_with(" (os error 12029)")) << text;
-    EXPECT_GT(text.size(), std::string(" (os error 12029)").size()) << text;
+TEST(OsError, WinHttpCodesNeverRenderWithoutWords) {
+    // The system table has no text for these; winhttp.dll (or our own table) does.
+    for (std::uint32_t code : {12002u, 12007u, 12029u, 12045u, 12156u, 12199u}) {
+        std::string text = render_error_chain(os_error(code));
+        std::string tail = " (os error " + std::to_string(code) + ")";
+        EXPECT_TRUE(text.ends_with(tail)) << text;
+        EXPECT_GT(text.size(), tail.size() + 8) << text;
+        EXPECT_FALSE(text.starts_with("Unknown error")) << text;
+    }
 }
 
 TEST(OsError, UnknownCodeStillRendersText) {

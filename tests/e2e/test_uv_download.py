@@ -241,10 +241,10 @@ class UvDownloadTest(unittest.TestCase):
                     self.assert_no_scratch()
 
 
-# Texts of Wine's winhttp.dll for the request failures above.
-REFUSED = "Unknown error (os error 12029)"
-UNTRUSTED = "Unknown error (os error 12157)"
-TOO_MANY_REDIRECTS = "Unknown error (os error 12156)"
+# Texts of the request failures above (WinHTTP has no message table under Wine).
+REFUSED = "A connection with the server could not be established. (os error 12029)"
+UNTRUSTED = "An error occurred in the secure channel support. (os error 12157)"
+TOO_MANY_REDIRECTS = "The redirect failed. (os error 12156)"
 
 if __name__ == "__main__":
     unittest.main()
