@@ -62,8 +62,8 @@ TEST(DownloadProgress, LinesAtFiveMebibytesThenEveryTwenty) {
         {"exactly 5 MiB", 5 * kMiB, 5 * kMiB, 65536, {"   已下载 5.0 / 5.0 MB"}},
         {"the crossing read's count is shown", 3 * kMiB, 12 * kMiB, 3 * kMiB,
          {"   已下载 6.0 / 3.0 MB"}},
-        {"one line per read, however far it jumps", 64 * kMiB, 64 * kMiB, 60 * kMiB,
-         {"   已下载 60.0 / 64.0 MB"}},
+        {"one line per read; the threshold rises by 20 MiB, not to the count", 64 * kMiB, 64 * kMiB, 60 * kMiB,
+         {"   已下载 60.0 / 64.0 MB", "   已下载 64.0 / 64.0 MB"}},
         {"one decimal, rounded", 12'345'678, 12'345'678, 5'300'000, {"   已下载 5.1 / 11.8 MB"}},
     };
     for (const auto& c : cases) {
