@@ -1,1 +1,3 @@
-kestrova_add_e2e(test_edition_runs.py LOCKS drive_F port_47480)
+# Runs expect nothing to listen on the loopback download and probe ports
+# unless they open a probe listener themselves.
+kestrova_add_e2e(test_edition_runs.py LOCKS drive_F loopback_servers port_47480)
