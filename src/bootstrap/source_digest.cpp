@@ -65,9 +65,10 @@ Result<std::uint64_t> source_digest(const std::wstring& app_dir, const std::vect
     std::vector<std::wstring> full_paths;
     full_paths.reserve(sorted_files.size());
     for (const auto& relative : sorted_files) full_paths.push_back(join_path(app_dir, relative));
-    // Opening files is slow enough under some systems to match the hashing;
-    // readers a few files ahead hide it. Files still enter the digest in order.
-    ReadAhead reader(full_paths, 2, 8);
+    // Opening files costs about as much as hashing them; readers a few files
+    // ahead hide it. For a handful of files starting threads costs more.
+    // Files still enter the digest in order.
+    ReadAhead reader(full_paths, full_paths.size() >= 32 ? 2 : 0, 8);
 
     Fnv1a digest;
     for (std::size_t f = 0; f < sorted_files.size(); ++f) {

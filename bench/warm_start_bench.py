@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Warm start of the launcher (second start, everything present, stand-ins)
+against starting the Python stand-in directly, side by side in one run.
+
+An install folder on drive M: gets the uv stand-in pre-placed in the shared
+uv folder and one complete first start (KESTROVA_NET=cn: no probe, no
+download). Then the two are started alternately, each from Linux through
+Wine with stdio redirected, and timed from spawn to exit. The launcher's
+figure includes its own Wine process start and the application's; the
+difference is the launcher's own work plus one extra process start.
+
+Usage: KESTROVA_BUILD_DIR=build/test python3 bench/warm_start_bench.py [runs]
+"""
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+from harness import BUILD_DIR, FIXTURES_DIR, WINE_RUN, Drive, InstallDir, wine_env  # noqa: E402
+
+STANDINS = FIXTURES_DIR / "standins"
+
+
+def timed(command, env):
+    start = time.monotonic()
+    proc = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, env=env)
+    elapsed = time.monotonic() - start
+    if proc.returncode != 0:
+        raise SystemExit(f"{command[1]} exited {proc.returncode}:\n{proc.stderr.decode('utf-8', 'replace')}")
+    return elapsed, proc.stderr
+
+
+def main():
+    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 20
+    drive = Drive("m")
+    drive.clear()
+    install = InstallDir(drive)
+    uv_dir = drive.root / "kestrova-shared" / "uv" / "0.11.28"
+    uv_dir.mkdir(parents=True)
+    shutil.copy(STANDINS / "uv.exe", uv_dir / "uv.exe")
+    standin = drive.root / "python_standin.exe"
+    shutil.copy(STANDINS / "python_standin.exe", standin)
+    env = wine_env({"KESTROVA_NET": "cn", "KESTROVA_STANDIN_PYTHON": drive.win(standin)})
+    env.setdefault("KESTROVA_WINEPREFIX", str(BUILD_DIR / "wineprefix"))
+
+    # A wineserver that outlives each program, as in the test runs; it leaves
+    # by itself ten seconds after the last program of the prefix.
+    server_env = {**env, "WINEPREFIX": env["KESTROVA_WINEPREFIX"]}
+    subprocess.run(["wineserver", "-p10"], env=server_env)  # 2 when one already serves
+    # Wine's background services start with the first program; start them now.
+    subprocess.run(["wine", "wineboot"], env=server_env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    launcher = [str(WINE_RUN), install.exe_win]
+    direct = [str(WINE_RUN), drive.win(standin), "-m", "quorrel_app", "gui"]
+    timed(launcher, env)  # first start: installs everything
+    _, second = timed(launcher, env)
+    if second.decode("utf-8").count("\n") != 1:
+        raise SystemExit("the second start printed more than the preference line:\n" + second.decode("utf-8"))
+
+    warm, bare = [], []
+    for _ in range(runs):
+        warm.append(timed(launcher, env)[0])
+        bare.append(timed(direct, env)[0])
+    w, b = statistics.median(warm), statistics.median(bare)
+    print(f"runs                        {runs}")
+    print(f"launcher warm start         {w * 1000:.0f} ms median (min {min(warm) * 1000:.0f})")
+    print(f"python stand-in directly    {b * 1000:.0f} ms median (min {min(bare) * 1000:.0f})")
+    print(f"difference                  {(w - b) * 1000:.0f} ms")
+    print(f"ratio                       {w / b:.2f}  (launcher / direct)")
+    drive.clear()
+
+
+if __name__ == "__main__":
+    main()
