@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "bootstrap/console_lines.hpp"
+#include "bootstrap/gui_launch.hpp"
 #include "bootstrap/python_env.hpp"
 #include "bootstrap/source_stamp.hpp"
 #include "bootstrap/uv_runner.hpp"
@@ -156,6 +157,54 @@ TEST_F(ChildProcessTest, CtrlCDuringTheWaitGoesToTheChildAlone) {
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0xC000013Au);
     EXPECT_EQ(console_interrupts_swallowed(), swallowed + 1);
+}
+
+// The hand-over on a real console: a launcher alone on it lets go before the
+// windowed child starts; one that shares it (a shell, here a sleeping child)
+// keeps it.
+TEST_F(ChildProcessTest, ConsoleHandOverOnARealConsole) {
+    const std::wstring data = dir / L"data";
+    const std::wstring shared = dir / L"shared";
+    const std::wstring scripts = data + L"\\venv\\Scripts";
+    const std::wstring managed = shared + L"\\python\\cpython-3.13.5";
+    for (const auto& d : {scripts, managed}) {
+        ASSERT_TRUE(create_directories(d));
+        for (const wchar_t* name : {L"python.exe", L"pythonw.exe"}) {
+            ASSERT_TRUE(CopyFileW(fixture(L"python_standin.exe").c_str(), join_path(d, name).c_str(), FALSE));
+        }
+    }
+    SetEnvironmentVariableW(L"KESTROVA_STANDIN_LOG", log.c_str());
+    for (bool shared_console : {true, false}) {
+        SCOPED_TRACE(shared_console ? "shared console" : "alone on the console");
+        FreeConsole();
+        ASSERT_TRUE(AllocConsole());
+        ASSERT_EQ(console_process_count(), 1u);
+        std::thread sharer;
+        if (shared_console) {
+            sharer = std::thread([this] {
+                auto sleeper = python({L"sharer"});
+                sleeper.set_env(L"KESTROVA_STANDIN_SLEEP_MS", L"3000");
+                (void)run_child(sleeper);
+            });
+            for (int i = 0; i < 200 && console_process_count() < 2; ++i) Sleep(10);
+            ASSERT_EQ(console_process_count(), 2u);
+        }
+        auto code = launch_gui_with_arguments(data, shared, std::nullopt, {});
+        ASSERT_TRUE(code);
+        EXPECT_EQ(console_process_count(), shared_console ? 2u : 0u);
+        if (sharer.joinable()) sharer.join();
+    }
+    SetEnvironmentVariableW(L"KESTROVA_STANDIN_LOG", nullptr);
+    std::vector<std::string> launched;
+    for (const auto& line : log_lines(log)) {
+        if (!has(line, "\"sharer\"")) launched.push_back(line);
+    }
+    ASSERT_EQ(launched.size(), 2u);
+    for (const auto& line : launched) {
+        EXPECT_TRUE(has(line, "\"exe\":" + json(managed + L"\\pythonw.exe"))) << line;
+        EXPECT_TRUE(has(line, "\"console_window\":false,\"stdin\":\"char\",\"stdout\":\"char\",\"stderr\":\"char\""))
+            << line;
+    }
 }
 
 const MirrorSet& cn() { return mirror_set(NetEdition::Domestic); }
