@@ -43,13 +43,7 @@ int wmain(int argc, wchar_t** argv) {
             std::fprintf(stderr, "cannot read a file of the tree\n");
             return 1;
         }
-        std::uint64_t n = bytes->size();
-        std::string name = display_path(relative);
-        stream += name;
-        stream += '\0';
-        for (int i = 0; i < 8; ++i) stream += static_cast<char>((n >> (8 * i)) & 0xff);
-        stream += '\0';
-        stream += *bytes;
+        feed_file_record([&](std::string_view piece) { stream += piece; }, display_path(relative), *bytes);
     }
 
     double best_digest = 1e9, best_memory = 1e9, best_walk = 1e9, best_read = 1e9;

@@ -36,6 +36,17 @@ void put(const std::wstring& root, const std::wstring& relative, const std::stri
     put_file(path, bytes);
 }
 
+// One file's share of the digest input: path, 0, length (8 bytes, little
+// endian), 0, contents.
+std::string framed(std::string_view name, std::string_view bytes) {
+    std::string out(name);
+    out += '\0';
+    for (int b = 0; b < 8; ++b) out += static_cast<char>((std::uint64_t{bytes.size()} >> (8 * b)) & 0xff);
+    out += '\0';
+    out += bytes;
+    return out;
+}
+
 TEST(SourceDigestTest, KnownValues) {
     TempDir dir;
     EXPECT_EQ(stamp_of(dir.path()), to_utf8(dir.path()) + "\ncbf29ce484222325");
@@ -55,11 +66,7 @@ TEST(SourceDigestTest, SortsByComponentsNotWholeText) {
     put(dir.path(), L"a-b.txt", "2");
     put(dir.path(), L"a\\b.txt", "1");
     Fnv1a expected;
-    for (auto [name, byte] : {std::pair{"a\\b.txt", "1"}, std::pair{"a-b.txt", "2"}}) {
-        expected.update(name);
-        expected.update(std::string_view("\0\1\0\0\0\0\0\0\0\0", 10));
-        expected.update(byte);
-    }
+    expected.update(framed("a\\b.txt", "1") + framed("a-b.txt", "2"));
     auto stamp = compute_source_stamp(dir.path());
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->digest, expected.value);
@@ -74,14 +81,7 @@ TEST(SourceDigestTest, ManyFilesMatchTheirFramedBytesInOrder) {
         std::snprintf(name, sizeof name, "d%d\\f%03d.py", i / 100, i);
         std::string bytes(static_cast<std::size_t>(i * 37 % 5000), static_cast<char>('a' + i % 26));
         put(dir.path(), to_wide(name), bytes);
-        std::uint64_t n = bytes.size();
-        std::string length;
-        for (int b = 0; b < 8; ++b) length += static_cast<char>((n >> (8 * b)) & 0xff);
-        expected.update(name);
-        expected.update(std::string_view("\0", 1));
-        expected.update(length);
-        expected.update(std::string_view("\0", 1));
-        expected.update(bytes);
+        expected.update(framed(name, bytes));
     }
     auto stamp = compute_source_stamp(dir.path());
     ASSERT_TRUE(stamp);

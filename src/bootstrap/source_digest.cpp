@@ -72,19 +72,11 @@ Result<std::uint64_t> source_digest(const std::wstring& app_dir, const std::vect
 
     Fnv1a digest;
     for (std::size_t f = 0; f < sorted_files.size(); ++f) {
-        const std::wstring& relative = sorted_files[f];
         auto bytes = reader.take(f);
         if (!bytes) {
             return std::unexpected(std::move(bytes.error()).with_context("读取 " + display_path(full_paths[f]) + " 失败"));
         }
-        char length[8];
-        std::uint64_t n = bytes->size();
-        for (int i = 0; i < 8; ++i) length[i] = static_cast<char>((n >> (8 * i)) & 0xff);
-        digest.update(to_utf8(relative));
-        digest.update(std::string_view("\0", 1));
-        digest.update(std::string_view(length, 8));
-        digest.update(std::string_view("\0", 1));
-        digest.update(*bytes);
+        feed_file_record([&](std::string_view piece) { digest.update(piece); }, to_utf8(sorted_files[f]), *bytes);
     }
     return digest.value;
 }

@@ -22,6 +22,21 @@ struct Fnv1a {
     }
 };
 
+// One file's share of the digest input, handed to `feed` piece by piece: the
+// relative path as UTF-8, 0x00, the length as 8 little-endian bytes, 0x00,
+// the contents.
+template <typename Feed>
+void feed_file_record(Feed&& feed, std::string_view utf8_path, std::string_view bytes) {
+    char length[8];
+    const std::uint64_t n = bytes.size();
+    for (int i = 0; i < 8; ++i) length[i] = static_cast<char>((n >> (8 * i)) & 0xff);
+    feed(utf8_path);
+    feed(std::string_view("\0", 1));
+    feed(std::string_view(length, 8));
+    feed(std::string_view("\0", 1));
+    feed(bytes);
+}
+
 using DirectoryLister = std::function<Result<std::vector<DirectoryEntry>>(const std::wstring&)>;
 
 // Appends every file below `dir` that the skip rules keep, relative to `root`.
