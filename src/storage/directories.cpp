@@ -6,6 +6,7 @@
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
+#include "platform/utf.hpp"
 #include "storage/file_replace.hpp"
 #include "storage/paths.hpp"
 
@@ -94,8 +95,8 @@ std::wstring pick_shared_dir(const std::wstring& data_dir, std::wstring_view lea
     std::vector<std::wstring> candidates;
     if (auto root = drive_root(data_dir)) candidates.push_back(join_path(*root, leaf));
     // Only a valid Unicode value counts; it is used untrimmed.
-    if (env_var(L"LOCALAPPDATA")) {
-        if (auto local = env_var_wide(L"LOCALAPPDATA")) candidates.push_back(join_path(*local, leaf));
+    if (auto local = env_var_wide(L"LOCALAPPDATA"); local && to_utf8_strict(*local)) {
+        candidates.push_back(join_path(*local, leaf));
     }
     for (const std::wstring& candidate : candidates) {
         if (same_drive(candidate, data_dir) && probe_writable(candidate)) return candidate;
