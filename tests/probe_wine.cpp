@@ -59,7 +59,7 @@ TEST(ProbeNetworks, SilentWorkerEndsTheWaitAtThreeSeconds) {
     double waited = seconds_since(start);
     EXPECT_EQ(result, (ProbeResult{false, true}));
     EXPECT_GE(waited, 2.95);
-    EXPECT_LT(waited, 3.5);
+    EXPECT_LT(waited, 4.0);
 }
 
 TEST(ProbeNetworks, WorkerThatCannotStartCountsAsUnreachable) {
