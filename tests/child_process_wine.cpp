@@ -114,6 +114,23 @@ TEST_F(ChildProcessTest, StandardStreamsInheritedOrOnTheNullDevice) {
     }
 }
 
+TEST_F(ChildProcessTest, OnlyTheStandardStreamsAreInherited) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE stray = CreateFileW((dir / L"stray.txt").c_str(), GENERIC_WRITE, 0, &sa, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(stray, INVALID_HANDLE_VALUE);
+    for (ChildStreams streams : {ChildStreams::Inherit, ChildStreams::NullDevice}) {
+        auto child = python();
+        child.streams = streams;
+        child.set_env(L"KESTROVA_STANDIN_PROBE_HANDLE", std::to_wstring(reinterpret_cast<std::uintptr_t>(stray)));
+        ASSERT_TRUE(run_child(child));
+    }
+    CloseHandle(stray);
+    auto lines = log_lines(log);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "{\"probe_handle_open\":false}");
+    EXPECT_EQ(lines[3], "{\"probe_handle_open\":false}");
+}
+
 TEST_F(ChildProcessTest, FullExitCodeComesBack) {
     for (std::uint32_t expected : {0u, 3u, 255u, 256u, 0xC0000005u, 0xFFFFFFFFu}) {
         auto child = python();
@@ -136,16 +153,19 @@ TEST_F(ChildProcessTest, StartFailureIsTheSystemError) {
 }
 
 // Wine starts the test without a usable console but delivers
-// GenerateConsoleCtrlEvent on one made here: Ctrl+C ends the child
-// (STATUS_CONTROL_C_EXIT) and the parent lives to report that code.
+// GenerateConsoleCtrlEvent on one made here: the child decides what Ctrl+C
+// means (here: exit 130) and the parent, still alive, reports that code.
 TEST_F(ChildProcessTest, CtrlCDuringTheWaitGoesToTheChildAlone) {
     FreeConsole();
     ASSERT_TRUE(AllocConsole());
     auto child = python();
     child.set_env(L"KESTROVA_STANDIN_SLEEP_MS", L"20000");
+    child.set_env(L"KESTROVA_STANDIN_ON_CTRL_C", L"130");
     const std::uint32_t swallowed = console_interrupts_swallowed();
-    std::thread interrupt([] {
-        Sleep(1500);
+    std::thread interrupt([this] {
+        // Only once the child runs its own code (it logs first thing).
+        for (int i = 0; i < 1000 && log_lines(log).empty(); ++i) Sleep(10);
+        Sleep(300);
         GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
     });
     Result<std::uint32_t> code = 0u;
@@ -155,7 +175,7 @@ TEST_F(ChildProcessTest, CtrlCDuringTheWaitGoesToTheChildAlone) {
     }
     interrupt.join();
     ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 0xC000013Au);
+    EXPECT_EQ(*code, 130u);
     EXPECT_EQ(console_interrupts_swallowed(), swallowed + 1);
 }
 

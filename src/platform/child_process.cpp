@@ -71,16 +71,41 @@ Result<std::uint32_t> start_and_wait(const ChildProcess& child) {
         err = inheritable_copy(STD_ERROR_HANDLE);
     }
 
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in.get();
-    si.hStdOutput = out.get();
-    si.hStdError = err.get();
+    // Only the three streams are inherited, not every inheritable handle the
+    // launcher happens to hold.
+    std::vector<HANDLE> inherited;
+    for (const auto* h : {&in, &out, &err}) {
+        if (*h && std::find(inherited.begin(), inherited.end(), h->get()) == inherited.end()) {
+            inherited.push_back(h->get());
+        }
+    }
+    SIZE_T attribute_size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &attribute_size);
+    std::vector<std::byte> attribute_storage(attribute_size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size)) return std::unexpected(last_os_error());
+    struct AttributeListGuard {
+        LPPROC_THREAD_ATTRIBUTE_LIST list;
+        ~AttributeListGuard() { DeleteProcThreadAttributeList(list); }
+    } attribute_guard{attributes};
+    if (!inherited.empty() &&
+        !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                   inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
+        return std::unexpected(last_os_error());
+    }
+
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = in.get();
+    si.StartupInfo.hStdOutput = out.get();
+    si.StartupInfo.hStdError = err.get();
+    si.lpAttributeList = attributes;
 
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(child.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        child.creation_flags | CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &si, &pi)) {
+    if (!CreateProcessW(child.program.c_str(), command_line.data(), nullptr, nullptr, !inherited.empty(),
+                        child.creation_flags | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                        block.data(), nullptr, &si.StartupInfo, &pi)) {
         return std::unexpected(last_os_error());
     }
     UniqueHandle process(pi.hProcess);
