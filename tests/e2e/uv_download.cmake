@@ -1,1 +1,1 @@
-kestrova_add_e2e(test_uv_download.py LOCKS drive_I TIMEOUT 900)
+kestrova_add_e2e(test_uv_download.py LOCKS drive_I loopback_servers TIMEOUT 900)
