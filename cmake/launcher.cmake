@@ -9,7 +9,7 @@ list(FILTER KESTROVA_CORE_SOURCES EXCLUDE REGEX "/(main|catalogue_hosts)\\.cpp$"
 
 add_library(kestrova_core STATIC ${KESTROVA_CORE_SOURCES})
 target_include_directories(kestrova_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(kestrova_core PUBLIC winhttp bcrypt ws2_32 z)
+target_link_libraries(kestrova_core PUBLIC winhttp bcrypt ws2_32 advapi32 z)
 
 # kestrova_add_launcher(<name> GITHUB h PROXY1 h PROXY2 h MIRROR h PYPI h PROBE_PORT n
 #                       SHA256 hex | SHA256_HEADER file)

@@ -5,6 +5,7 @@
 #include "bootstrap/console_lines.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
+#include "platform/shared_directory.hpp"
 #include "platform/process.hpp"
 #include "platform/utf.hpp"
 #include "storage/file_replace.hpp"
@@ -83,7 +84,7 @@ bool same_drive(std::wstring_view a, std::wstring_view b) {
 }
 
 bool probe_writable(const std::wstring& directory) {
-    if (!create_directories(directory)) return false;
+    if (!create_shared_directory(directory)) return false;
     const std::wstring probe = join_path(directory, write_probe_name(current_process_id()));
     const bool written = write_file(probe, {}).has_value();
     remove_file_quietly(probe);

@@ -1,0 +1,65 @@
+#include "platform/shared_directory.hpp"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include "platform/files.hpp"
+#include "platform/handle.hpp"
+#include "platform/os_error.hpp"
+
+namespace {
+
+struct LocalMemory {
+    void* p = nullptr;
+    ~LocalMemory() {
+        if (p) LocalFree(p);
+    }
+};
+
+Result<std::wstring> current_user_sid() {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::unexpected(last_os_error());
+    UniqueHandle token(raw);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<std::byte> buffer(size);
+    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
+        return std::unexpected(last_os_error());
+    }
+    LocalMemory text;
+    auto* user = reinterpret_cast<TOKEN_USER*>(buffer.data());
+    if (!ConvertSidToStringSidW(user->User.Sid, reinterpret_cast<wchar_t**>(&text.p))) {
+        return std::unexpected(last_os_error());
+    }
+    return std::wstring(static_cast<wchar_t*>(text.p));
+}
+
+}  // namespace
+
+std::wstring shared_directory_sddl(const std::wstring& user_sid) {
+    // Protected: nothing inherited from the root's "everyone may modify".
+    // 0x1200a9 is read and execute.
+    return L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + user_sid + L")(A;OICI;0x1200a9;;;BU)";
+}
+
+Status create_shared_directory(const std::wstring& path) {
+    if (path_exists(path)) return create_directories(path);
+    auto cut = path.find_last_of(L"\\/");
+    std::wstring parent = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+    if (!parent.empty() && !path_exists(parent)) {
+        if (auto made = create_directories(parent); !made) return made;
+    }
+    auto sid = current_user_sid();
+    if (!sid) return std::unexpected(sid.error());
+    std::wstring sddl = shared_directory_sddl(*sid);
+    LocalMemory descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor.p, nullptr)) {
+        return std::unexpected(last_os_error());
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.p, FALSE};
+    if (CreateDirectoryW(path.c_str(), &attributes)) return {};
+    DWORD err = GetLastError();
+    // Another launcher may have made it meanwhile; that one is fine as it is.
+    if (err == ERROR_ALREADY_EXISTS && file_metadata(path).value_or(FileMetadata{}).is_directory()) return {};
+    return std::unexpected(os_error(err));
+}
