@@ -5,6 +5,7 @@
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "platform/files.hpp"
+#include "platform/utf.hpp"
 #include "storage/path_order.hpp"
 #include "storage/paths.hpp"
 
@@ -43,7 +44,7 @@ Status ensure_managed_python(const std::wstring& uv_exe, const std::wstring& man
     if (find_managed_python(managed_python_dir)) return {};
     const std::string version(kManagedPythonVersion);
     print_tagged("正在安装 Python " + version + "（首次约 1~3 分钟，取决于网络）...");
-    return run_uv_step(uv_exe, {L"python", L"install", std::wstring(version.begin(), version.end())},
+    return run_uv_step(uv_exe, {L"python", L"install", to_wide(version)},
                        "下载安装 Python " + version, primary, other, managed_python_dir, uv_cache_dir);
 }
 

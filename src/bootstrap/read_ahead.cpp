@@ -1,10 +1,17 @@
 #include "bootstrap/read_ahead.hpp"
 
+#include <system_error>
+
 #include "platform/files.hpp"
 
 ReadAhead::ReadAhead(std::vector<std::wstring> paths, unsigned threads, std::size_t window)
     : paths_(std::move(paths)), slots_(paths_.size()), window_(window ? window : 1) {
-    for (unsigned t = 0; t < threads && t < paths_.size(); ++t) readers_.emplace_back([this] { work(); });
+    // A thread that cannot be started just means fewer readers (none: the
+    // consumer reads for itself).
+    try {
+        for (unsigned t = 0; t < threads && t < paths_.size(); ++t) readers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
 }
 
 ReadAhead::~ReadAhead() {
