@@ -1,6 +1,7 @@
 """From the preference line to the application's exit code, with uv.exe
 pre-placed as the stand-in (so step 6 needs no network) and KESTROVA_NET=cn
 (no probe). The stand-ins record every command and launch in a log."""
+import re
 import shutil
 import unittest
 
@@ -148,8 +149,9 @@ class FallbackTest(unittest.TestCase):
         text = result.stderr.decode("utf-8")
         head = PREFERENCE + tagged("正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）...",
                                    "使用国内网络下载安装 Python 3.13 ...")
-        self.assertTrue(text.startswith(head + "\n[Quorrel] 启动失败: 启动 下载安装 Python 3.13 失败: "), text)
-        self.assertNotIn("回退", text)
+        report = failure_report("启动 下载安装 Python 3.13 失败: {os}").decode("utf-8")
+        pattern = re.escape(head + report).replace(re.escape("{os}"), r"[^\n]+ \(os error 193\)")
+        self.assertRegex(text, r"\A" + pattern + r"\Z")
         self.assertEqual(launch.world.records(), [])
 
 
