@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bootstrap/read_ahead.hpp"
+#include "platform/files.hpp"
 #include "platform/utf.hpp"
 #include "storage/path_order.hpp"
 #include "storage/paths.hpp"
@@ -62,21 +62,15 @@ void sort_source_files(std::vector<std::wstring>& list) {
 }
 
 Result<std::uint64_t> source_digest(const std::wstring& app_dir, const std::vector<std::wstring>& sorted_files) {
-    std::vector<std::wstring> full_paths;
-    full_paths.reserve(sorted_files.size());
-    for (const auto& relative : sorted_files) full_paths.push_back(join_path(app_dir, relative));
-    // Opening files costs about as much as hashing them; readers a few files
-    // ahead hide it. For a handful of files starting threads costs more.
-    // Files still enter the digest in order.
-    ReadAhead reader(full_paths, full_paths.size() >= 32 ? 2 : 0, 8);
-
+    // One file in memory at a time, on this thread.
     Fnv1a digest;
-    for (std::size_t f = 0; f < sorted_files.size(); ++f) {
-        auto bytes = reader.take(f);
+    for (const auto& relative : sorted_files) {
+        const std::wstring full = join_path(app_dir, relative);
+        auto bytes = read_file(full);
         if (!bytes) {
-            return std::unexpected(std::move(bytes.error()).with_context("读取 " + display_path(full_paths[f]) + " 失败"));
+            return std::unexpected(std::move(bytes.error()).with_context("读取 " + display_path(full) + " 失败"));
         }
-        feed_file_record([&](std::string_view piece) { digest.update(piece); }, to_utf8(sorted_files[f]), *bytes);
+        feed_file_record([&](std::string_view piece) { digest.update(piece); }, to_utf8(relative), *bytes);
     }
     return digest.value;
 }
