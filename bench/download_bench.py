@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Download, digest check and extraction of a large uv archive by the
+launcher, against curl + sha256sum + unzip on the same archive in the same
+run, and the launcher's peak memory at two archive sizes.
+
+The archive is served by the local HTTPS server of the tests on
+localhost:47443 (trusted only inside a private mount namespace, as in the
+test runs). For each size a launcher whose pinned digest is that archive's is
+built in <build>/bench (loopback hosts, release flags). Each launcher run is
+timed twice: a first start that downloads, and one with uv.exe already in
+place; the difference is the download, check and extraction. Peak memory is
+the VmHWM of the Wine process running the launcher, polled from /proc.
+
+Usage (after ./scripts/test.sh has built things once):
+    python3 bench/download_bench.py [runs] [sizes in MB, e.g. 25,100]
+KESTROVA_BUILD_DIR picks the build tree whose Wine prefix and certificates
+are used (default build/test). Drive K: of that prefix is used and emptied.
+"""
+import hashlib
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "tests" / "fixtures"))
+from harness import BUILD_DIR, WINE_RUN, Drive, InstallDir, wine_env  # noqa: E402
+
+BENCH_DIR = BUILD_DIR / "bench"
+TLS = BUILD_DIR / "tls"
+PORT = 47443
+URL_PATH = "/astral-sh/uv/releases/download/0.11.28/uv-x86_64-pc-windows-msvc.zip"
+URL = f"https://localhost:{PORT}{URL_PATH}"
+
+
+def in_namespace():
+    """Re-runs this script in a private mount namespace that trusts the test CA."""
+    if os.environ.get("KESTROVA_BENCH_NS") == "1":
+        return
+    subprocess.run([str(ROOT / "scripts" / "prepare-wine.sh"), str(BUILD_DIR)], check=True,
+                   env={**os.environ, "KESTROVA_WINEPREFIX": str(BUILD_DIR / "wineprefix")})
+    subprocess.run([str(ROOT / "scripts" / "make-test-certs.sh"), str(TLS)], check=True)
+    sudo = [] if os.geteuid() == 0 else ["sudo", "-E"]
+    script = ('mount --bind "$1" /etc/ssl/certs/ca-certificates.crt && shift && '
+              'KESTROVA_BENCH_NS=1 exec python3 "$@"')
+    os.execvp((sudo or ["unshare"])[0], sudo + ["unshare", "-m", "sh", "-c", script, "bench",
+                                                str(TLS / "trusted-bundle.pem"), *sys.argv])
+
+
+def make_archive(megabytes):
+    """A deflated uv.exe of mostly incompressible bytes plus some text, about
+    `megabytes` MB of archive; the same bytes on every run."""
+    path = BENCH_DIR / f"uv-{megabytes}mb.zip"
+    if not path.exists():
+        import uv_archive
+        rng = random.Random(megabytes)
+        random_part = rng.randbytes(int(megabytes * 1_000_000 * 0.96))
+        text_part = b"uv stand-in text section; repeated so that inflate has work. " * (megabytes * 10_000)
+        data = uv_archive.build_archive([("uv-x86_64-pc-windows-msvc/uv.exe", random_part + text_part)])
+        path.write_bytes(data)
+    return path
+
+
+def build_launcher(digest):
+    """The release launcher with loopback hosts and this digest; reconfiguring
+    recompiles only the catalogue."""
+    tree = BENCH_DIR / "tree"
+    exe = BENCH_DIR / f"Quorrel-{digest[:12]}.exe"
+    if exe.exists():
+        return exe
+    subprocess.run(["cmake", "--preset", "release", "-B", str(tree),
+                    "-DKESTROVA_GITHUB_HOST=localhost:47443", "-DKESTROVA_GH_PROXY1_HOST=localhost:47444",
+                    "-DKESTROVA_GH_PROXY2_HOST=localhost:47445", "-DKESTROVA_PYPI_MIRROR_HOST=127.0.0.3",
+                    "-DKESTROVA_PYPI_HOST=127.0.0.2", "-DKESTROVA_PROBE_PORT=47480",
+                    f"-DKESTROVA_UV_SHA256={digest}"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(tree), "--target", "Quorrel", "-j", str(os.cpu_count() or 2)],
+                   check=True, stdout=subprocess.DEVNULL)
+    shutil.copy(tree / "Quorrel.exe", exe)
+    return exe
+
+
+def windows_process_peak(marker, stop, result):
+    """Polls /proc for the Wine process whose command line holds `marker` and
+    keeps its VmHWM (the Windows program's own peak resident set, in KiB).
+    ru_maxrss of the spawned child would also count the bench's own pages
+    that the fork shared before the exec."""
+    seen = {}
+    while not stop.is_set():
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                if marker not in Path(f"/proc/{pid}/cmdline").read_bytes():
+                    continue
+                for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+                    if line.startswith("VmHWM:"):
+                        seen[pid] = max(seen.get(pid, 0), int(line.split()[1]))
+            except OSError:
+                continue
+        time.sleep(0.01)
+    result.append(max(seen.values(), default=0))
+
+
+def run_measured(command, env, marker):
+    """Wall time, peak resident set (KiB) of the Windows program, stderr."""
+    import threading
+    stop, peak = threading.Event(), []
+    watcher = threading.Thread(target=windows_process_peak, args=(marker.encode(), stop, peak))
+    watcher.start()
+    start = time.monotonic()
+    proc = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, env=env)
+    elapsed = time.monotonic() - start
+    stop.set()
+    watcher.join()
+    return elapsed, peak[0], proc.stderr.decode("utf-8", "replace")
+
+
+def launcher_runs(exe, archive, runs, env):
+    drive = Drive("k")
+    uv_bytes = None
+    downloads, present, peaks = [], [], []
+    for _ in range(runs):
+        drive.clear()
+        install = InstallDir(drive, with_app=False, exe=exe)
+        t, peak, text = run_measured([str(WINE_RUN), install.exe_win], env, install.path.name)
+        if "uv 就绪" not in text:
+            raise SystemExit("the launcher did not install uv.exe:\n" + text)
+        uv_exe = drive.root / "kestrova-shared" / "uv" / "0.11.28" / "uv.exe"
+        uv_bytes = uv_bytes or uv_exe.stat().st_size
+        downloads.append(t)
+        peaks.append(peak)
+        # The same start with uv.exe in place: everything but the download.
+        t0, _, _ = run_measured([str(WINE_RUN), install.exe_win], env, install.path.name)
+        present.append(t0)
+    drive.clear()
+    return downloads, present, peaks
+
+
+def tool_runs(archive, runs):
+    times = []
+    for _ in range(runs):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = Path(tmp) / "download.zip"
+            start = time.monotonic()
+            subprocess.run(["curl", "-sS", "--fail", "--cacert", str(TLS / "trusted-ca.pem"), "-o", str(out), URL],
+                           check=True)
+            subprocess.run(["sha256sum", str(out)], check=True, stdout=subprocess.DEVNULL)
+            subprocess.run(["unzip", "-q", "-o", str(out), "-d", str(Path(tmp) / "x")], check=True)
+            times.append(time.monotonic() - start)
+    return times
+
+
+def main():
+    in_namespace()
+    import https_server as hs
+    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+    sizes = [int(s) for s in (sys.argv[2] if len(sys.argv) > 2 else "25,100").split(",")]
+    BENCH_DIR.mkdir(parents=True, exist_ok=True)
+
+    env = wine_env({"KESTROVA_NET": "en"})
+    env.setdefault("KESTROVA_WINEPREFIX", str(BUILD_DIR / "wineprefix"))
+    server_env = {**env, "WINEPREFIX": env["KESTROVA_WINEPREFIX"], "WINEDEBUG": "-all"}
+    subprocess.run(["wineserver", "-p10"], env=server_env)
+    subprocess.run(["wine", "wineboot"], env=server_env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    rows = []
+    for mb in sizes:
+        archive = make_archive(mb)
+        data = archive.read_bytes()
+        exe = build_launcher(hashlib.sha256(data).hexdigest())
+        server = hs.HttpsServer(PORT, str(TLS / "server.pem"), hs.serve_bytes(data))
+        try:
+            downloads, present, peaks = launcher_runs(exe, archive, runs, env)
+            tools = tool_runs(archive, runs)
+        finally:
+            server.stop()
+        rows.append((mb, len(data), downloads, present, peaks, tools))
+
+    print(f"runs per figure: {runs} (medians)")
+    for mb, size, downloads, present, peaks, tools in rows:
+        d, p, t = statistics.median(downloads), statistics.median(present), statistics.median(tools)
+        print(f"\narchive {size:,} bytes (~{mb} MB)")
+        print(f"  launcher first start          {d:7.2f} s")
+        print(f"  launcher with uv.exe present  {p:7.2f} s")
+        print(f"  launcher download+check+unzip {d - p:7.2f} s  ({size / (d - p) / 1e6:.0f} MB/s)")
+        print(f"  curl + sha256sum + unzip      {t:7.2f} s  ({size / t / 1e6:.0f} MB/s)")
+        print(f"  ratio launcher / tools        {(d - p) / t:7.2f}")
+        print(f"  launcher peak memory          {max(peaks) / 1024:7.1f} MiB (max of {len(peaks)} runs)")
+    if len(rows) > 1:
+        small, large = rows[0], rows[-1]
+        growth = max(large[4]) - max(small[4])
+        print(f"\npeak memory growth from {small[0]} MB to {large[0]} MB archive: {growth / 1024:+.1f} MiB")
+
+
+if __name__ == "__main__":
+    main()
