@@ -44,6 +44,20 @@ TEST(DownloadUrl, TrailingSlashesAreDropped) {
     EXPECT_EQ(download_url(kProxy1 + "/"), kProxy1 + tail);
 }
 
+TEST(ShownBase, PasswordsAreMaskedEverythingElseKept) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {kDirect, kDirect},
+        {kProxy1, kProxy1},
+        {"https://u:pw@h/x", "https://u:***@h/x"},
+        {"https://u:p@w@h:1/x/", "https://u:***@h:1/x/"},
+        {"https://u@h/x", "https://u@h/x"},
+        {"https://h/x@y:z", "https://h/x@y:z"},
+        {"https://h:1/https://u:pw@g/x", "https://h:1/https://u:pw@g/x"},
+        {"no scheme:pw@h", "no scheme:pw@h"},
+    };
+    for (const auto& [base, shown] : cases) EXPECT_EQ(shown_base(base), shown) << base;
+}
+
 TEST(DownloadProgress, LinesAtFiveMebibytesThenEveryTwenty) {
     constexpr std::uint64_t kMiB = 1048576;
     struct Case {

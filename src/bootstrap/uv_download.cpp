@@ -35,9 +35,10 @@ Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const Mirror
     std::optional<LauncherError> last_error;
     for (const auto& base : bases) {
         print_tagged("首次运行（" + primary.display_label + "网络优先），正在下载 uv " + std::string(UV_VERSION) + " ...");
-        print_tagged("  镜像: " + base);
+        const std::string shown = shown_base(base);
+        print_tagged("  镜像: " + shown);
         auto attempt = download_uv_archive(*client, download_url(base), download_file);
-        if (!attempt) attempt = std::unexpected(std::move(attempt.error()).with_context("镜像 " + base + " 下载失败"));
+        if (!attempt) attempt = std::unexpected(std::move(attempt.error()).with_context("镜像 " + shown + " 下载失败"));
         if (attempt) attempt = install_uv_from_archive(download_file, staging_file, uv_exe);
         if (attempt) return uv_exe;
         last_error = std::move(attempt.error());

@@ -35,9 +35,13 @@ Status stream_body(HttpClient& client, const std::string& url, const std::wstrin
 Status check_digest(const std::wstring& download_file) {
     auto digest = sha256_file_hex(download_file);
     if (!digest) return std::unexpected(digest.error());
-    if (*digest != uv_asset_sha256()) {
-        return std::unexpected(LauncherError::message("SHA-256 校验失败: 期望 " + std::string(uv_asset_sha256()) +
-                                                      "，实际 " + *digest));
+    // The pinned value may have been configured in upper case.
+    std::string expected(uv_asset_sha256());
+    for (char& c : expected) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (*digest != expected) {
+        return std::unexpected(LauncherError::message("SHA-256 校验失败: 期望 " + expected + "，实际 " + *digest));
     }
     return {};
 }
