@@ -11,6 +11,9 @@ timed twice: a first start that downloads, and one with uv.exe already in
 place; the difference is the download, check and extraction. Peak memory is
 the VmHWM of the Wine process running the launcher, polled from /proc.
 
+The floor is tests/fixtures/download_floor: the same client, hash and
+inflate over the body as it arrives, nothing written to disk.
+
 Usage (after ./scripts/test.sh has built things once):
     python3 bench/download_bench.py [runs] [sizes in MB, e.g. 25,100]
 KESTROVA_BUILD_DIR picks the build tree whose Wine prefix and certificates
@@ -157,6 +160,22 @@ def tool_runs(archive, runs):
     return times
 
 
+def floor_runs(runs, env):
+    """The bare client: the same WinHTTP, BCrypt and inflate, no disk."""
+    floor = BUILD_DIR / "tests" / "fixtures" / "download_floor" / "download_floor.exe"
+    if not floor.exists():
+        return None
+    walls, inner = [], []
+    for _ in range(runs):
+        start = time.monotonic()
+        proc = subprocess.run([str(WINE_RUN), str(floor), URL], stdin=subprocess.DEVNULL, capture_output=True, env=env)
+        walls.append(time.monotonic() - start)
+        if proc.returncode != 0:
+            raise SystemExit("download_floor failed: " + proc.stderr.decode("utf-8", "replace"))
+        inner.append(int(proc.stdout.split()[-1]) / 1000)
+    return walls, inner
+
+
 def main():
     in_namespace()
     import https_server as hs
@@ -180,12 +199,13 @@ def main():
         try:
             downloads, present, peaks = launcher_runs(exe, archive, runs, env)
             tools = tool_runs(archive, runs)
+            floor = floor_runs(runs, env)
         finally:
             server.stop()
-        rows.append((mb, len(data), downloads, present, peaks, tools))
+        rows.append((mb, len(data), downloads, present, peaks, tools, floor))
 
     print(f"runs per figure: {runs} (medians)")
-    for mb, size, downloads, present, peaks, tools in rows:
+    for mb, size, downloads, present, peaks, tools, floor in rows:
         d, p, t = statistics.median(downloads), statistics.median(present), statistics.median(tools)
         print(f"\narchive {size:,} bytes (~{mb} MB)")
         print(f"  launcher first start          {d:7.2f} s")
@@ -193,6 +213,11 @@ def main():
         print(f"  launcher download+check+unzip {d - p:7.2f} s  ({size / (d - p) / 1e6:.0f} MB/s)")
         print(f"  curl + sha256sum + unzip      {t:7.2f} s  ({size / t / 1e6:.0f} MB/s)")
         print(f"  ratio launcher / tools        {(d - p) / t:7.2f}")
+        if floor:
+            fw, fi = statistics.median(floor[0]), statistics.median(floor[1])
+            print(f"  floor: WinHTTP+BCrypt+inflate {fi:7.2f} s in process, {fw:.2f} s with its Wine start"
+                  f"  ({size / fi / 1e6:.0f} MB/s)")
+            print(f"  ratio launcher / floor        {(d - p) / fi:7.2f}")
         print(f"  launcher peak memory          {max(peaks) / 1024:7.1f} MiB (max of {len(peaks)} runs)")
     if len(rows) > 1:
         small, large = rows[0], rows[-1]

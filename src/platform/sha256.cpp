@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include <utility>
 #include <vector>
 
 #include "platform/files.hpp"
@@ -19,55 +18,46 @@ LauncherError cng_error(NTSTATUS status) {
     return os_error(to_dos ? to_dos(status) : static_cast<std::uint32_t>(status));
 }
 
-class Algorithm {
-public:
-    ~Algorithm() {
-        if (h_) BCryptCloseAlgorithmProvider(h_, 0);
-    }
-    BCRYPT_ALG_HANDLE* out() { return &h_; }
-    BCRYPT_ALG_HANDLE get() const { return h_; }
-
-private:
-    BCRYPT_ALG_HANDLE h_ = nullptr;
-};
-
-class Hash {
-public:
-    ~Hash() {
-        if (h_) BCryptDestroyHash(h_);
-    }
-    BCRYPT_HASH_HANDLE* out() { return &h_; }
-    BCRYPT_HASH_HANDLE get() const { return h_; }
-
-private:
-    BCRYPT_HASH_HANDLE h_ = nullptr;
-};
-
 }  // namespace
 
-Result<std::string> sha256_file_hex(const std::wstring& path) {
-    auto file = File::open_read(path);
-    if (!file) return std::unexpected(file.error());
-    Algorithm algorithm;
-    if (NTSTATUS st = BCryptOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0); st != 0) {
+struct Sha256::Handles {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    ~Handles() {
+        if (hash) BCryptDestroyHash(hash);
+        if (algorithm) BCryptCloseAlgorithmProvider(algorithm, 0);
+    }
+};
+
+Sha256::Sha256(std::unique_ptr<Handles> h) : handles_(std::move(h)) {}
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+Sha256::~Sha256() = default;
+
+Result<Sha256> Sha256::create() {
+    auto h = std::make_unique<Handles>();
+    if (NTSTATUS st = BCryptOpenAlgorithmProvider(&h->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0); st != 0) {
         return std::unexpected(cng_error(st));
     }
-    Hash hash;
-    if (NTSTATUS st = BCryptCreateHash(algorithm.get(), hash.out(), nullptr, 0, nullptr, 0, 0); st != 0) {
+    if (NTSTATUS st = BCryptCreateHash(h->algorithm, &h->hash, nullptr, 0, nullptr, 0, 0); st != 0) {
         return std::unexpected(cng_error(st));
     }
-    std::vector<std::byte> chunk(1 << 16);
-    for (;;) {
-        auto n = file->read(chunk);
-        if (!n) return std::unexpected(n.error());
-        if (*n == 0) break;
-        if (NTSTATUS st = BCryptHashData(hash.get(), reinterpret_cast<PUCHAR>(chunk.data()), static_cast<ULONG>(*n), 0);
-            st != 0) {
-            return std::unexpected(cng_error(st));
-        }
+    return Sha256(std::move(h));
+}
+
+Status Sha256::update(std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        ULONG n = static_cast<ULONG>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        auto* data = reinterpret_cast<PUCHAR>(const_cast<std::byte*>(bytes.data()));
+        if (NTSTATUS st = BCryptHashData(handles_->hash, data, n, 0); st != 0) return std::unexpected(cng_error(st));
+        bytes = bytes.subspan(n);
     }
+    return {};
+}
+
+Result<std::string> Sha256::finish_hex() {
     unsigned char digest[32];
-    if (NTSTATUS st = BCryptFinishHash(hash.get(), digest, sizeof digest, 0); st != 0) {
+    if (NTSTATUS st = BCryptFinishHash(handles_->hash, digest, sizeof digest, 0); st != 0) {
         return std::unexpected(cng_error(st));
     }
     static constexpr char kHex[] = "0123456789abcdef";
@@ -77,4 +67,19 @@ Result<std::string> sha256_file_hex(const std::wstring& path) {
         hex += kHex[b & 15];
     }
     return hex;
+}
+
+Result<std::string> sha256_file_hex(const std::wstring& path) {
+    auto file = File::open_read(path);
+    if (!file) return std::unexpected(file.error());
+    auto hash = Sha256::create();
+    if (!hash) return std::unexpected(hash.error());
+    std::vector<std::byte> chunk(1 << 16);
+    for (;;) {
+        auto n = file->read(chunk);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) break;
+        if (auto u = hash->update(std::span(chunk).first(*n)); !u) return std::unexpected(u.error());
+    }
+    return hash->finish_hex();
 }
