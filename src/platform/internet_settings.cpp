@@ -6,16 +6,14 @@
 
 namespace {
 
-constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-
-std::string string_value(const wchar_t* name) {
+std::string string_value(const wchar_t* key, const wchar_t* name) {
     DWORD bytes = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, kKey, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
         return {};
     }
     std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
     bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (RegGetValueW(HKEY_CURRENT_USER, kKey, name, RRF_RT_REG_SZ, nullptr, value.data(), &bytes) != ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, value.data(), &bytes) != ERROR_SUCCESS) {
         return {};
     }
     value.resize(wcsnlen(value.c_str(), value.size()));
@@ -24,15 +22,15 @@ std::string string_value(const wchar_t* name) {
 
 }  // namespace
 
-InternetSettingsProxy read_internet_settings_proxy() {
+InternetSettingsProxy read_internet_settings_proxy(const wchar_t* key) {
     InternetSettingsProxy proxy;
     DWORD enabled = 0;
     DWORD bytes = sizeof enabled;
-    if (RegGetValueW(HKEY_CURRENT_USER, kKey, L"ProxyEnable", RRF_RT_REG_DWORD, nullptr, &enabled, &bytes) ==
+    if (RegGetValueW(HKEY_CURRENT_USER, key, L"ProxyEnable", RRF_RT_REG_DWORD, nullptr, &enabled, &bytes) ==
         ERROR_SUCCESS) {
         proxy.enabled = enabled != 0;
     }
-    proxy.server = string_value(L"ProxyServer");
-    proxy.override_list = string_value(L"ProxyOverride");
+    proxy.server = string_value(key, L"ProxyServer");
+    proxy.override_list = string_value(key, L"ProxyOverride");
     return proxy;
 }

@@ -8,5 +8,9 @@ struct InternetSettingsProxy {
     std::string override_list;  // ProxyOverride
 };
 
-// Missing key or values read as "not enabled" and empty texts.
-InternetSettingsProxy read_internet_settings_proxy();
+inline constexpr const wchar_t* kInternetSettingsKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+// The values under HKEY_CURRENT_USER\<key>; a missing key or value reads as
+// "not enabled" and empty texts.
+InternetSettingsProxy read_internet_settings_proxy(const wchar_t* key = kInternetSettingsKey);
