@@ -144,16 +144,37 @@ class UvDownloadTest(unittest.TestCase):
     # ---- every base fails ----
 
     def test_every_base_failing_returns_the_last_error(self):
+        """Each edition's order, every base once, the failure line after the last one too."""
         body = b"gone"
-        self.serve(DIRECT, hs.status(404))
-        self.serve(PROXY1, hs.status(503))
-        self.serve(PROXY2, hs.status(200, body))
-        result, output = self.run_launcher("en")
-        chains = [f"镜像 {DIRECT} 下载失败: HTTP 404 Not Found",
-                  f"镜像 {PROXY1} 下载失败: HTTP 503 Service Unavailable",
-                  digest_chain(PROXY2, body)]
-        expected = "".join(attempt("en", b, chain=c) for b, c in zip(ORDER["en"], chains))
-        self.assert_all_failed(result, output, expected, chains[-1])
+        text = {DIRECT: f"镜像 {DIRECT} 下载失败: HTTP 404 Not Found",
+                PROXY1: f"镜像 {PROXY1} 下载失败: HTTP 503 Service Unavailable",
+                PROXY2: digest_chain(PROXY2, body)}
+        for edition in ("en", "cn"):
+            with self.subTest(edition):
+                self.fresh()
+                self.serve(DIRECT, hs.status(404))
+                self.serve(PROXY1, hs.status(503))
+                self.serve(PROXY2, hs.status(200, body))
+                result, output = self.run_launcher(edition)
+                chains = [text[b] for b in ORDER[edition]]
+                expected = "".join(attempt(edition, b, chain=c) for b, c in zip(ORDER[edition], chains))
+                self.assert_all_failed(result, output, expected, chains[-1])
+                self.assertEqual([len(s.requests) for s in self.servers.values()], [1, 1, 1])
+
+    def test_an_existing_entry_is_taken_without_network(self):
+        for name, make in (("empty file", lambda p: p.write_bytes(b"")),
+                           ("directory", lambda p: p.mkdir())):
+            with self.subTest(name):
+                self.fresh()
+                self.version_dir.mkdir(parents=True)
+                make(self.version_dir / "uv.exe")
+                server = self.serve(DIRECT, hs.serve_bytes(FIXTURE_ZIP))
+                result = self.install.run(env={"KESTROVA_NET": "en"}, timeout=60)
+                text = result.stderr.decode("utf-8")
+                self.assertNotIn("首次运行", text)
+                self.assertNotIn("uv 就绪", text)
+                self.assertEqual(server.requests, [])
+                self.assertEqual(sorted(p.name for p in self.version_dir.iterdir()), ["uv.exe"])
 
     def test_request_failures_carry_the_client_description(self):
         """Refused connections, an untrusted certificate and one redirect too many."""
