@@ -13,24 +13,6 @@ echo "built: $ROOT/dist/Quorrel.exe ($(stat -c %s dist/Quorrel.exe) bytes)" >&2
 
 # The demonstration's own tree: loopback launcher, stand-ins, Wine prefix.
 BUILD="$ROOT/build/demo"
-export KESTROVA_BUILD_DIR="$BUILD" KESTROVA_WINEPREFIX="$BUILD/wineprefix"
 cmake --preset test -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target QuorrelE2E e2e_uv_archive python_standin >/dev/null
-"$ROOT/scripts/prepare-wine.sh" "$BUILD"
-"$ROOT/scripts/make-test-certs.sh" "$BUILD/tls"
-
-if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo -E"; fi
-exec $SUDO unshare -m -n sh -c '
-  set -eu
-  ip link set lo up
-  mount --bind "$1/tls/trusted-bundle.pem" /etc/ssl/certs/ca-certificates.crt
-  export WINEPREFIX="$KESTROVA_WINEPREFIX" WINEDEBUG=-all
-  wineserver -k 2>/dev/null || true
-  wineserver -p
-  wine wineboot >/dev/null 2>&1 </dev/null
-  status=0
-  python3 "$2/scripts/demo.py" || status=$?
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  exit $status
-' demo "$BUILD" "$ROOT"
+exec "$ROOT/scripts/sandbox.sh" "$BUILD" python3 "$ROOT/scripts/demo.py"
