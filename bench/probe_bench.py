@@ -95,6 +95,8 @@ def main():
     print(f"  both answer      {both[0]:8.2f} / {both[1]:.2f}   {' '.join(both[2])}")
     print(f"  neither answers  {none[0]:8.2f} / {none[1]:.2f}   {' '.join(none[2])}")
     print(f"  ratio to the 3 s wait: both {both[0] / 3000:.4f}, neither {none[0] / 3000:.4f}")
+    print(f"RATIO\tprobe, both answer / 3 s wait\t{both[0] / 3000:.4f}\t{both[0]:.1f} ms in process")
+    print(f"RATIO\tprobe, neither answers / 3 s wait\t{none[0] / 3000:.4f}\t{none[0]:.1f} ms in process")
 
     drive = Drive("h")
     time_to_preference(drive, {"KESTROVA_NET": "cn"})  # warm-up

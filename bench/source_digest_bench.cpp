@@ -91,5 +91,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  walk and sort      %.3f s\n", best_walk);
     std::printf("  reads in order     %.3f s  (one thread, no digest)\n", best_read);
     std::printf("ratio                %.3f  (digest throughput / in-memory throughput)\n", best_memory / best_digest);
+    std::printf("RATIO\tsource digest, throughput / in-memory FNV-1a\t%.3f\t%.0f vs %.0f MB/s over %.0f MB\n",
+                best_memory / best_digest, mb / best_digest, mb / best_memory, mb);
     return 0;
 }

@@ -72,6 +72,7 @@ def main():
     print(f"python stand-in directly    {b * 1000:.0f} ms median (min {min(bare) * 1000:.0f})")
     print(f"difference                  {(w - b) * 1000:.0f} ms")
     print(f"ratio                       {w / b:.2f}  (launcher / direct)")
+    print(f"RATIO\twarm start, launcher / app directly\t{w / b:.2f}\t{w * 1000:.0f} ms vs {b * 1000:.0f} ms")
     drive.clear()
 
 
