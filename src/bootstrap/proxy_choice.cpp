@@ -102,8 +102,9 @@ Result<HttpProxy> parse_proxy_url(std::string_view value, std::string_view sourc
 // sub-domains, a leading dot only the sub-domains; ports are dropped.
 std::string bypass_from_no_proxy(std::string_view no_proxy) {
     std::string out;
-    auto add = [&](std::string_view entry) {
+    auto add = [&](std::string_view prefix, std::string_view entry) {
         if (!out.empty()) out += ';';
+        out += prefix;
         out += entry;
     };
     for (auto entry : split(no_proxy, ", ")) {
@@ -114,10 +115,10 @@ std::string bypass_from_no_proxy(std::string_view no_proxy) {
         }
         if (entry.starts_with("*.")) entry.remove_prefix(1);
         if (entry.starts_with('.')) {
-            add("*" + std::string(entry));
+            add("*", entry);
         } else {
-            add(entry);
-            add("*." + std::string(entry));
+            add("", entry);
+            add("*.", entry);
         }
     }
     return out;
