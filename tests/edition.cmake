@@ -1,4 +1,4 @@
 kestrova_add_test(edition_resolution_wine
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/edition_resolution_wine.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/scoped_env.cpp)
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/edition_resolution_wine.cpp)
 kestrova_add_test(probe_wine
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/probe_wine.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/loopback_listener.cpp)
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/probe_wine.cpp)

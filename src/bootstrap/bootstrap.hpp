@@ -2,12 +2,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "mirrors/catalogue.hpp"
 #include "platform/launcher_error.hpp"
-
-inline constexpr std::string_view kManagedPythonVersion = "3.13";
 
 // Values the steps hand on, each produced once and only read afterwards.
 struct BootstrapState {
