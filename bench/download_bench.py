@@ -43,17 +43,11 @@ URL = f"https://localhost:{PORT}{URL_PATH}"
 
 
 def in_namespace():
-    """Re-runs this script in a private mount namespace that trusts the test CA."""
-    if os.environ.get("KESTROVA_BENCH_NS") == "1":
+    """Re-runs this script in the sandbox, where the test CA is trusted."""
+    if os.environ.get("KESTROVA_SANDBOX") == "1":
         return
-    subprocess.run([str(ROOT / "scripts" / "prepare-wine.sh"), str(BUILD_DIR)], check=True,
-                   env={**os.environ, "KESTROVA_WINEPREFIX": str(BUILD_DIR / "wineprefix")})
-    subprocess.run([str(ROOT / "scripts" / "make-test-certs.sh"), str(TLS)], check=True)
-    sudo = [] if os.geteuid() == 0 else ["sudo", "-E"]
-    script = ('mount --bind "$1" /etc/ssl/certs/ca-certificates.crt && shift && '
-              'KESTROVA_BENCH_NS=1 exec python3 "$@"')
-    os.execvp((sudo or ["unshare"])[0], sudo + ["unshare", "-m", "sh", "-c", script, "bench",
-                                                str(TLS / "trusted-bundle.pem"), *sys.argv])
+    os.execv(str(ROOT / "scripts" / "sandbox.sh"), [str(ROOT / "scripts" / "sandbox.sh"), str(BUILD_DIR),
+                                                   sys.executable, *sys.argv])
 
 
 def make_archive(megabytes):
@@ -213,16 +207,22 @@ def main():
         print(f"  launcher download+check+unzip {d - p:7.2f} s  ({size / (d - p) / 1e6:.0f} MB/s)")
         print(f"  curl + sha256sum + unzip      {t:7.2f} s  ({size / t / 1e6:.0f} MB/s)")
         print(f"  ratio launcher / tools        {(d - p) / t:7.2f}")
+        print(f"RATIO\tdownload+check+extract {mb} MB, launcher / curl+sha256sum+unzip\t{(d - p) / t:.2f}"
+              f"\t{d - p:.2f} s vs {t:.2f} s")
         if floor:
             fw, fi = statistics.median(floor[0]), statistics.median(floor[1])
             print(f"  floor: WinHTTP+BCrypt+inflate {fi:7.2f} s in process, {fw:.2f} s with its Wine start"
                   f"  ({size / fi / 1e6:.0f} MB/s)")
             print(f"  ratio launcher / floor        {(d - p) / fi:7.2f}")
+            print(f"RATIO\tdownload+check+extract {mb} MB, launcher / WinHTTP+BCrypt+inflate floor\t"
+                  f"{(d - p) / fi:.2f}\t{d - p:.2f} s vs {fi:.2f} s")
         print(f"  launcher peak memory          {max(peaks) / 1024:7.1f} MiB (max of {len(peaks)} runs)")
     if len(rows) > 1:
         small, large = rows[0], rows[-1]
         growth = max(large[4]) - max(small[4])
         print(f"\npeak memory growth from {small[0]} MB to {large[0]} MB archive: {growth / 1024:+.1f} MiB")
+        print(f"RATIO\tlauncher peak memory, {large[0]} MB / {small[0]} MB archive\t"
+              f"{max(large[4]) / max(small[4]):.2f}\t{max(small[4]) / 1024:.1f} MiB vs {max(large[4]) / 1024:.1f} MiB")
 
 
 if __name__ == "__main__":

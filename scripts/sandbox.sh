@@ -18,7 +18,7 @@ exec $SUDO unshare -m -n sh -c '
   set -eu
   ip link set lo up
   mount --bind "$KESTROVA_BUILD_DIR/tls/trusted-bundle.pem" /etc/ssl/certs/ca-certificates.crt
-  export WINEPREFIX="$KESTROVA_WINEPREFIX" WINEDEBUG=-all
+  export WINEPREFIX="$KESTROVA_WINEPREFIX" WINEDEBUG=-all KESTROVA_SANDBOX=1
   wineserver -k 2>/dev/null || true
   wineserver -p
   # The first Wine program of a session starts Wine'"'"'s background services;
