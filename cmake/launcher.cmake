@@ -40,7 +40,8 @@ function(kestrova_add_launcher name)
   configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.rc.in ${res_dir}/Quorrel.rc @ONLY)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/src/bootstrap/main.cpp ${res_dir}/Quorrel.rc)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
-  target_link_options(${name} PRIVATE -municode)
+  # Symbols stripped from release builds: half the size, nothing a user needs.
+  target_link_options(${name} PRIVATE -municode $<$<CONFIG:Release>:-s>)
   # Both archives again, so symbols the catalogue needs from the core resolve.
   target_link_libraries(${name} PRIVATE -Wl,--start-group kestrova_core ${name}_catalogue -Wl,--end-group)
 endfunction()
