@@ -44,6 +44,7 @@ def main():
     shutil.copy(STANDINS / "uv.exe", uv_dir / "uv.exe")
     standin = drive.root / "python_standin.exe"
     shutil.copy(STANDINS / "python_standin.exe", standin)
+    shutil.copy(STANDINS / "pythonw_standin.exe", drive.root / "pythonw_standin.exe")
     env = wine_env({"KESTROVA_NET": "cn", "KESTROVA_STANDIN_PYTHON": drive.win(standin)})
     env.setdefault("KESTROVA_WINEPREFIX", str(BUILD_DIR / "wineprefix"))
 
@@ -56,7 +57,7 @@ def main():
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     launcher = [str(WINE_RUN), install.exe_win]
-    direct = [str(WINE_RUN), drive.win(standin), "-m", "quorrel_app", "gui"]
+    direct = [str(WINE_RUN), drive.win(drive.root / "pythonw_standin.exe"), "-m", "quorrel_app", "gui"]
     timed(launcher, env)  # first start: installs everything
     _, second = timed(launcher, env)
     if second.decode("utf-8").count("\n") != 1:

@@ -7,9 +7,25 @@ file(GLOB_RECURSE KESTROVA_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/bootstrap/*.cpp)
 list(FILTER KESTROVA_CORE_SOURCES EXCLUDE REGEX "/(main|catalogue_hosts)\\.cpp$")
 
+# WinHTTP, CNG and Winsock are delay-loaded: a second start, which neither
+# probes nor downloads, never loads them.
+find_program(KESTROVA_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
+set(KESTROVA_DELAY_LIBS)
+foreach(dll winhttp bcrypt ws2_32)
+  set(def ${CMAKE_SOURCE_DIR}/cmake/delayload/${dll}.def)
+  set(lib ${CMAKE_BINARY_DIR}/delayload/lib${dll}_delay.a)
+  add_custom_command(OUTPUT ${lib}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/delayload
+    COMMAND ${KESTROVA_DLLTOOL} --input-def ${def} --dllname ${dll}.dll --output-delaylib ${lib}
+    DEPENDS ${def})
+  list(APPEND KESTROVA_DELAY_LIBS ${lib})
+endforeach()
+add_custom_target(kestrova_delay_libs DEPENDS ${KESTROVA_DELAY_LIBS})
+
 add_library(kestrova_core STATIC ${KESTROVA_CORE_SOURCES})
+add_dependencies(kestrova_core kestrova_delay_libs)
 target_include_directories(kestrova_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(kestrova_core PUBLIC winhttp bcrypt ws2_32 advapi32 z)
+target_link_libraries(kestrova_core PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advapi32 z)
 
 # kestrova_add_launcher(<name> GITHUB h PROXY1 h PROXY2 h MIRROR h PYPI h PROBE_PORT n
 #                       SHA256 hex | SHA256_HEADER file)
