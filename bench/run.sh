@@ -18,7 +18,7 @@ for b in probe_bench warm_start_bench source_digest_bench download_bench; do
 done
 echo
 echo "$(date -u +%Y-%m-%d), $(nproc) cores: ratios"
-printf '%-50s %10s  %s\n' "measure" "ratio" "figures"
+printf '%-72s %8s  %s\n' "measure" "ratio" "figures"
 grep '^RATIO' "$OUT" | while IFS="$(printf '\t')" read -r _ name value detail; do
-  printf '%-50s %10s  %s\n' "$name" "$value" "$detail"
+  printf '%-72s %8s  %s\n' "$name" "$value" "$detail"
 done

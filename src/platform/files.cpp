@@ -70,15 +70,17 @@ Status create_directories(const std::wstring& path) {
 Result<std::string> read_file(const std::wstring& path) {
     auto file = File::open_read(path);
     if (!file) return std::unexpected(file.error());
-    std::string content;
-    if (auto size = file->size(); size) content.reserve(static_cast<std::size_t>(*size));
-    char chunk[65536];
+    // Straight into the result; the size is a hint, the end of data decides.
+    std::string content(static_cast<std::size_t>(file->size().value_or(0)) + 1, '\0');
+    std::size_t used = 0;
     for (;;) {
-        auto n = file->read(std::as_writable_bytes(std::span(chunk)));
+        if (used == content.size()) content.resize(content.size() * 2 + 65536);
+        auto n = file->read(std::as_writable_bytes(std::span(content.data() + used, content.size() - used)));
         if (!n) return std::unexpected(n.error());
         if (*n == 0) break;
-        content.append(chunk, *n);
+        used += *n;
     }
+    content.resize(used);
     return content;
 }
 
