@@ -37,6 +37,22 @@ struct RetryCase {
     std::optional<std::uint32_t> error;  // nothing: success
 };
 
+// Runs each case through `operation` on the fake operations.
+template <typename Operation>
+void check_retries(std::vector<RetryCase> cases, Operation operation) {
+    for (auto& c : cases) {
+        g_script = &c.script;
+        Status r = operation();
+        EXPECT_EQ(c.script.calls, c.calls) << c.name;
+        if (c.error) {
+            ASSERT_FALSE(r) << c.name;
+            EXPECT_EQ(r.error().os_code(), c.error) << c.name;
+        } else {
+            EXPECT_TRUE(r) << c.name;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(ReplaceFileLogic, AccessDeniedRetriesThroughHandle) {
@@ -48,17 +64,7 @@ TEST(ReplaceFileLogic, AccessDeniedRetriesThroughHandle) {
         {"denied, source cannot be opened", {kErrorAccessDenied, kErrorFileNotFound}, {"move", "rename"}, kErrorAccessDenied},
         {"denied, directory not empty is reported", {kErrorAccessDenied, kErrorDirNotEmpty}, {"move", "rename"}, kErrorDirNotEmpty},
     };
-    for (auto c : cases) {
-        g_script = &c.script;
-        auto r = replace_file(L"a", L"b", kFakeOps);
-        EXPECT_EQ(c.script.calls, c.calls) << c.name;
-        if (c.error) {
-            ASSERT_FALSE(r) << c.name;
-            EXPECT_EQ(r.error().os_code(), c.error) << c.name;
-        } else {
-            EXPECT_TRUE(r) << c.name;
-        }
-    }
+    check_retries(cases, [] { return replace_file(L"a", L"b", kFakeOps); });
 }
 
 TEST(RemoveFileLogic, AccessDeniedRetriesThroughHandle) {
@@ -68,17 +74,7 @@ TEST(RemoveFileLogic, AccessDeniedRetriesThroughHandle) {
         {"read-only: handle delete succeeds", {0, 0, kErrorAccessDenied, 0}, {"delete", "delete_handle"}, std::nullopt},
         {"handle delete fails: the denial is reported", {0, 0, kErrorAccessDenied, kErrorInvalidParameter}, {"delete", "delete_handle"}, kErrorAccessDenied},
     };
-    for (auto c : cases) {
-        g_script = &c.script;
-        auto r = remove_file(L"a", kFakeOps);
-        EXPECT_EQ(c.script.calls, c.calls) << c.name;
-        if (c.error) {
-            ASSERT_FALSE(r) << c.name;
-            EXPECT_EQ(r.error().os_code(), c.error) << c.name;
-        } else {
-            EXPECT_TRUE(r) << c.name;
-        }
-    }
+    check_retries(cases, [] { return remove_file(L"a", kFakeOps); });
 }
 
 TEST(FileReplacement, ReplacesAnExistingTarget) {

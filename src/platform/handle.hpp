@@ -1,31 +1,40 @@
 #pragma once
-// RAII owner of a kernel HANDLE. Only platform sources include this.
+// RAII owners of Windows handles. Only platform sources include this.
 #include <windows.h>
 
 #include <utility>
 
-class UniqueHandle {
+// Owns one handle of type H, released with Close; a null handle is empty.
+template <typename H, BOOL(WINAPI* Close)(H)>
+class UniqueResource {
 public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-    UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+    UniqueResource() = default;
+    explicit UniqueResource(H h) : h_(h) {}
+    UniqueResource(UniqueResource&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+    UniqueResource& operator=(UniqueResource&& o) noexcept {
         if (this != &o) {
             reset();
             h_ = std::exchange(o.h_, nullptr);
         }
         return *this;
     }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    ~UniqueHandle() { reset(); }
+    UniqueResource(const UniqueResource&) = delete;
+    UniqueResource& operator=(const UniqueResource&) = delete;
+    ~UniqueResource() { reset(); }
 
-    HANDLE get() const { return h_; }
+    H get() const { return h_; }
     explicit operator bool() const { return h_ != nullptr; }
     void reset() {
-        if (h_) CloseHandle(std::exchange(h_, nullptr));
+        if (h_) Close(std::exchange(h_, nullptr));
     }
 
 private:
-    HANDLE h_ = nullptr;
+    H h_ = nullptr;
+};
+
+// A kernel handle; INVALID_HANDLE_VALUE (what CreateFile fails with) is empty too.
+class UniqueHandle : public UniqueResource<HANDLE, CloseHandle> {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(HANDLE h) : UniqueResource(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
 };

@@ -4,30 +4,6 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include <utility>
+#include "platform/handle.hpp"
 
-class InternetHandle {
-public:
-    InternetHandle() = default;
-    explicit InternetHandle(HINTERNET h) : h_(h) {}
-    InternetHandle(InternetHandle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-    InternetHandle& operator=(InternetHandle&& o) noexcept {
-        if (this != &o) {
-            reset();
-            h_ = std::exchange(o.h_, nullptr);
-        }
-        return *this;
-    }
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-    ~InternetHandle() { reset(); }
-
-    HINTERNET get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-    void reset() {
-        if (h_) WinHttpCloseHandle(std::exchange(h_, nullptr));
-    }
-
-private:
-    HINTERNET h_ = nullptr;
-};
+using InternetHandle = UniqueResource<HINTERNET, WinHttpCloseHandle>;
