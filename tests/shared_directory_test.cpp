@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include "platform/files.hpp"
 #include "platform/shared_directory.hpp"
 #include "support/test_support.hpp"
@@ -30,4 +32,14 @@ TEST(SharedDirectory, FileInThePlaceFails) {
     TempDir dir;
     put_file(dir / L"kestrova-shared", "");
     EXPECT_FALSE(create_shared_directory(dir / L"kestrova-shared"));
+}
+
+TEST(SharedDirectory, ExistingFolderIsTrustedOnlyFromItsUserSystemOrAdministrators) {
+    const std::wstring me = L"S-1-5-21-1-2-3-1001";
+    struct Case { const wchar_t* owner; bool trusted; };
+    for (Case c : {Case{L"S-1-5-21-1-2-3-1001", true}, Case{L"S-1-5-18", true}, Case{L"S-1-5-32-544", true},
+                   Case{L"S-1-5-21-1-2-3-1002", false}, Case{L"S-1-5-11", false}, Case{L"S-1-1-0", false},
+                   Case{L"S-1-5-32-545", false}}) {
+        EXPECT_EQ(is_trusted_owner(c.owner, me), c.trusted) << std::string(c.owner, c.owner + wcslen(c.owner));
+    }
 }

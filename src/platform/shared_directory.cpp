@@ -1,6 +1,7 @@
 #include "platform/shared_directory.hpp"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 
 #include "platform/files.hpp"
@@ -16,6 +17,12 @@ struct LocalMemory {
     }
 };
 
+Result<std::wstring> sid_text(PSID sid) {
+    LocalMemory text;
+    if (!ConvertSidToStringSidW(sid, reinterpret_cast<wchar_t**>(&text.p))) return std::unexpected(last_os_error());
+    return std::wstring(static_cast<wchar_t*>(text.p));
+}
+
 Result<std::wstring> current_user_sid() {
     HANDLE raw = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::unexpected(last_os_error());
@@ -26,15 +33,25 @@ Result<std::wstring> current_user_sid() {
     if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
         return std::unexpected(last_os_error());
     }
-    LocalMemory text;
-    auto* user = reinterpret_cast<TOKEN_USER*>(buffer.data());
-    if (!ConvertSidToStringSidW(user->User.Sid, reinterpret_cast<wchar_t**>(&text.p))) {
-        return std::unexpected(last_os_error());
-    }
-    return std::wstring(static_cast<wchar_t*>(text.p));
+    return sid_text(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+}
+
+Result<std::wstring> owner_sid(const std::wstring& path) {
+    PSID owner = nullptr;
+    LocalMemory descriptor;
+    DWORD rc = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                     nullptr, nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.p));
+    if (rc != ERROR_SUCCESS) return std::unexpected(os_error(rc));
+    if (!owner) return std::unexpected(os_error(ERROR_INVALID_OWNER));
+    return sid_text(owner);
 }
 
 }  // namespace
+
+bool is_trusted_owner(const std::wstring& owner_sid, const std::wstring& user_sid) {
+    return owner_sid == user_sid || owner_sid == L"S-1-5-18" /* SYSTEM */ ||
+           owner_sid == L"S-1-5-32-544" /* Administrators */;
+}
 
 std::wstring shared_directory_sddl(const std::wstring& user_sid) {
     // Protected: nothing inherited from the root's "everyone may modify".
@@ -43,7 +60,15 @@ std::wstring shared_directory_sddl(const std::wstring& user_sid) {
 }
 
 Status create_shared_directory(const std::wstring& path) {
-    if (path_exists(path)) return create_directories(path);
+    if (path_exists(path)) {
+        if (auto made = create_directories(path); !made) return made;
+        auto owner = owner_sid(path);
+        if (!owner) return std::unexpected(owner.error());
+        auto user = current_user_sid();
+        if (!user) return std::unexpected(user.error());
+        if (!is_trusted_owner(*owner, *user)) return std::unexpected(os_error(ERROR_INVALID_OWNER));
+        return {};
+    }
     auto cut = path.find_last_of(L"\\/");
     std::wstring parent = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
     if (!parent.empty() && !path_exists(parent)) {
