@@ -5,19 +5,12 @@
 #include <vector>
 
 #include "platform/environment.hpp"
+#include "platform/utf.hpp"
 
 namespace {
 
 constexpr const char* kProxyVariableNames[] = {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy",
                                                "HTTP_PROXY",  "http_proxy",  "NO_PROXY",  "no_proxy"};
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -71,7 +64,7 @@ Result<HttpProxy> parse_proxy_url(std::string_view value, std::string_view sourc
     HttpProxy proxy;
     std::string_view rest = value;
     if (auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
-        std::string scheme = lower_ascii(rest.substr(0, scheme_end));
+        std::string scheme = ascii_lower(rest.substr(0, scheme_end));
         // WinHTTP speaks plain HTTP (and CONNECT) to a proxy, nothing else.
         if (scheme != "http") {
             return std::unexpected(
@@ -132,7 +125,7 @@ std::string registry_https_server(std::string_view server) {
         auto eq = entry.find('=');
         if (eq == std::string_view::npos) {
             if (single.empty()) single = std::string(entry);
-        } else if (lower_ascii(trim(entry.substr(0, eq))) == "https") {
+        } else if (ascii_lower(trim(entry.substr(0, eq))) == "https") {
             return std::string(trim(entry.substr(eq + 1)));
         }
     }

@@ -4,7 +4,6 @@
 #include "bootstrap/source_digest.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "platform/files.hpp"
-#include "platform/utf.hpp"
 #include "storage/paths.hpp"
 
 Status ensure_dependencies(const std::wstring& app_dir, const std::wstring& venv_dir,
@@ -17,7 +16,8 @@ Status ensure_dependencies(const std::wstring& app_dir, const std::wstring& venv
 
     const std::wstring stamp_file = join_path(venv_dir, L"app.stamp");
     auto stored = read_file(stamp_file);
-    if (stored && is_valid_utf8(*stored) && *stored == stamp) return {};
+    // The stamp is UTF-8, so an equal stored text is too.
+    if (stored && *stored == stamp) return {};
 
     print_tagged("正在安装依赖（首次运行或 app 源码变化）...");
     if (auto installed = run_uv_step(uv_exe, {L"pip", L"install", L"--python", venv_python, app_dir}, "安装依赖",

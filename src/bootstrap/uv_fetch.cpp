@@ -8,6 +8,7 @@
 #include "mirrors/catalogue.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
+#include "platform/utf.hpp"
 
 namespace {
 
@@ -36,10 +37,7 @@ Status check_digest(const std::wstring& download_file) {
     auto digest = sha256_file_hex(download_file);
     if (!digest) return std::unexpected(digest.error());
     // The pinned value may have been configured in upper case.
-    std::string expected(uv_asset_sha256());
-    for (char& c : expected) {
-        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string expected = ascii_lower(uv_asset_sha256());
     if (*digest != expected) {
         return std::unexpected(LauncherError::message("SHA-256 校验失败: 期望 " + expected + "，实际 " + *digest));
     }

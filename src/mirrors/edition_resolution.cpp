@@ -78,11 +78,7 @@ std::string_view EditionSource::label() const {
 }
 
 std::string normalize_choice(std::string_view text) {
-    std::string out = trim_unicode_white_space(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return ascii_lower(trim_unicode_white_space(text));
 }
 
 std::optional<NetEdition> edition_from_choice(std::string_view normalized) {

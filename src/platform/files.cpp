@@ -6,16 +6,9 @@
 
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
+#include "storage/paths.hpp"
 
 namespace {
-
-std::wstring parent_of(const std::wstring& path) {
-    auto pos = path.find_last_of(L"\\/");
-    if (pos == std::wstring::npos) return {};
-    std::wstring parent = path.substr(0, pos);
-    // "C:" alone or "\\?\C:" are roots, as is "\\server\share".
-    return parent;
-}
 
 // Windows 10 1709 classes; the headers hide them behind an NTDDI-sized test.
 constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
@@ -58,7 +51,7 @@ Status create_directories(const std::wstring& path) {
         return std::unexpected(os_error(err));
     }
     if (err != ERROR_PATH_NOT_FOUND) return std::unexpected(os_error(err));
-    std::wstring parent = parent_of(path);
+    std::wstring parent = parent_path(path);
     if (parent.empty() || parent == path) return std::unexpected(os_error(err));
     if (auto made = create_directories(parent); !made) return made;
     if (CreateDirectoryW(path.c_str(), nullptr)) return {};

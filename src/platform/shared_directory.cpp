@@ -7,6 +7,7 @@
 #include "platform/files.hpp"
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
+#include "storage/paths.hpp"
 
 namespace {
 
@@ -69,8 +70,7 @@ Status create_shared_directory(const std::wstring& path) {
         if (!is_trusted_owner(*owner, *user)) return std::unexpected(os_error(ERROR_INVALID_OWNER));
         return {};
     }
-    auto cut = path.find_last_of(L"\\/");
-    std::wstring parent = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+    const std::wstring parent = parent_path(path);
     if (!parent.empty() && !path_exists(parent)) {
         if (auto made = create_directories(parent); !made) return made;
     }

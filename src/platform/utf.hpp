@@ -17,5 +17,7 @@ bool is_valid_utf8(std::string_view bytes);
 std::string utf8_lossy(std::string_view bytes);
 
 bool is_unicode_white_space(char32_t c);
+// ASCII letters A-Z lower-cased; every other byte unchanged.
+std::string ascii_lower(std::string_view text);
 // Leading and trailing Unicode white space removed (input is valid UTF-8).
 std::string trim_unicode_white_space(std::string_view utf8);

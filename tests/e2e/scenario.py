@@ -6,13 +6,15 @@ international / domestic probe; the uv stand-in inside the served archive and
 the Python stand-in record what they were given in a log.
 """
 import json
-import os
+import shutil
 import socket
 import sys
+import tempfile
 import threading
+import unittest
 from pathlib import Path
 
-from harness import BUILD_DIR, InstallDir, run_windows
+from harness import BUILD_DIR, Drive, InstallDir, run_windows
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "fixtures"))
 import https_server as hs  # noqa: E402
@@ -158,6 +160,29 @@ class World:
         result = run_windows(RUNWITH, parent_args, env=merged, timeout=timeout, exe_win=win(RUNWITH))
         result.full_code = int(code_file.read_text().strip(), 16) if code_file.exists() else None
         return result
+
+
+class ScenarioTest(unittest.TestCase):
+    """A suite on its own drive letter (emptied before each test), with a
+    scratch folder and at most one World at a time, closed after the test."""
+    DRIVE = None
+
+    def setUp(self):
+        self.drive = Drive(self.DRIVE)
+        self.drive.clear()
+        self.tmp = tempfile.mkdtemp(dir=BUILD_DIR)
+        self.world = None
+
+    def tearDown(self):
+        if self.world:
+            self.world.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def make_world(self, **kw):
+        if self.world:
+            self.world.close()
+        self.world = World(self.tmp, **kw)
+        return self.world
 
 
 def e2e_install(drive, name=None, with_app=True):

@@ -3,13 +3,12 @@ middle of the download, two launchers at once, a held uv.exe, and files that
 are not UTF-8."""
 import shutil
 import subprocess
-import tempfile
 import threading
 import time
 import unittest
 
-from harness import BUILD_DIR, REPORT_HINTS, Drive, WINE_RUN, wine_env
-from scenario import E2E_ARCHIVE, World, e2e_install, serve_held, tagged, win
+from harness import BUILD_DIR, REPORT_HINTS, WINE_RUN, wine_env
+from scenario import E2E_ARCHIVE, ScenarioTest, e2e_install, serve_archive, serve_held, tagged, win
 
 HOLDFILE = BUILD_DIR / "tests" / "fixtures" / "holdfile" / "holdfile.exe"
 UV_STANDIN = (BUILD_DIR / "tests" / "fixtures" / "standins" / "uv.exe")
@@ -26,20 +25,14 @@ def wait_for(predicate, seconds=30):
     return False
 
 
-class FaultsTest(unittest.TestCase):
+class FaultsTest(ScenarioTest):
     DRIVE = "q"
 
     def setUp(self):
-        self.drive = Drive(self.DRIVE)
-        self.drive.clear()
-        self.tmp = tempfile.mkdtemp(dir=BUILD_DIR)
-        self.world = World(self.tmp, international=False)
+        super().setUp()
+        self.make_world(international=False)
         self.archive = E2E_ARCHIVE.read_bytes()
         self.uv_dir = self.drive.root / "kestrova-shared" / "uv" / "0.11.28"
-
-    def tearDown(self):
-        self.world.close()
-        shutil.rmtree(self.tmp, ignore_errors=True)
 
     def assert_uv_complete(self):
         self.assertEqual((self.uv_dir / "uv.exe").read_bytes(), UV_STANDIN.read_bytes())
@@ -63,7 +56,6 @@ class FaultsTest(unittest.TestCase):
         leftovers = [p.name for p in self.uv_dir.iterdir()]
         self.assertEqual(len(leftovers), 1, leftovers)
 
-        from scenario import serve_archive
         self.world.servers[47443].behaviour = serve_archive(self.archive)
         result = self.world.run(install, env=EN)
         self.assertEqual(result.code, 0, result.text)
@@ -118,7 +110,6 @@ class FaultsTest(unittest.TestCase):
         self.assertEqual([p.name for p in self.uv_dir.iterdir()], ["uv.exe"])
         # With the holder gone the installation completes.
         for server in self.world.servers.values():
-            from scenario import serve_archive
             server.behaviour = serve_archive(self.archive)
         finished = self.world.run(install, env=EN)
         self.assertEqual(finished.code, 0, finished.text)

@@ -1,12 +1,10 @@
 """The whole first and second start, from an empty install folder to the
 application's exit code, on loopback stand-ins for every outside party."""
-import shutil
-import tempfile
 import unittest
 
-from harness import BUILD_DIR, Drive, failure_report
-from scenario import (CN_INDEX, CN_PY_MIRROR, DIRECT_BASE, EN_INDEX, EN_PY_MIRROR, E2E_ARCHIVE, PROXY1_BASE,
-                      PROXY2_BASE, World, e2e_install, tagged)
+from harness import failure_report
+from scenario import (CN_INDEX, CN_PY_MIRROR, DIRECT_BASE, EN_INDEX, EN_PY_MIRROR, PROXY1_BASE, PROXY2_BASE,
+                      ScenarioTest, e2e_install, tagged)
 from scenario import hs
 
 PY_BANNER = "正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）..."
@@ -28,23 +26,8 @@ def download_lines(label, bases_and_failures, drive):
     return out
 
 
-class FullRunTest(unittest.TestCase):
+class FullRunTest(ScenarioTest):
     DRIVE = "p"
-
-    def setUp(self):
-        self.drive = Drive(self.DRIVE)
-        self.drive.clear()
-        self.tmp = tempfile.mkdtemp(dir=BUILD_DIR)
-        self.world = None
-
-    def tearDown(self):
-        if self.world:
-            self.world.close()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def make_world(self, **kw):
-        self.world = World(self.tmp, **kw)
-        return self.world
 
     def paths(self, install):
         d = self.DRIVE.upper()
@@ -189,8 +172,6 @@ class FullRunTest(unittest.TestCase):
                     self.assertEqual({r["UV_DEFAULT_INDEX"] for r in world.records() if r["program"] == "uv"},
                                      {index})
                     self.assertFalse((install.data_dir / "net.edition").exists())
-                    world.close()
-                    self.world = None
             self.assertTrue(proxy.tunnels, "the download did not go through the proxy")
         finally:
             proxy.stop()
