@@ -33,7 +33,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tests" / "fixtures"))
-from harness import BUILD_DIR, WINE_RUN, Drive, InstallDir, wine_env  # noqa: E402
+from harness import BUILD_DIR, WINE_RUN, Drive, InstallDir, run_measured, wine_env  # noqa: E402
 
 BENCH_DIR = BUILD_DIR / "bench"
 TLS = BUILD_DIR / "tls"
@@ -80,43 +80,6 @@ def build_launcher(digest):
                    check=True, stdout=subprocess.DEVNULL)
     shutil.copy(tree / "Quorrel.exe", exe)
     return exe
-
-
-def windows_process_peak(marker, stop, result):
-    """Polls /proc for the Wine process whose command line holds `marker` and
-    keeps its VmHWM (the Windows program's own peak resident set, in KiB).
-    ru_maxrss of the spawned child would also count the bench's own pages
-    that the fork shared before the exec."""
-    seen = {}
-    while not stop.is_set():
-        for pid in os.listdir("/proc"):
-            if not pid.isdigit():
-                continue
-            try:
-                if marker not in Path(f"/proc/{pid}/cmdline").read_bytes():
-                    continue
-                for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-                    if line.startswith("VmHWM:"):
-                        seen[pid] = max(seen.get(pid, 0), int(line.split()[1]))
-            except OSError:
-                continue
-        time.sleep(0.01)
-    result.append(max(seen.values(), default=0))
-
-
-def run_measured(command, env, marker):
-    """Wall time, peak resident set (KiB) of the Windows program, stderr."""
-    import threading
-    stop, peak = threading.Event(), []
-    watcher = threading.Thread(target=windows_process_peak, args=(marker.encode(), stop, peak))
-    watcher.start()
-    start = time.monotonic()
-    proc = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, env=env)
-    elapsed = time.monotonic() - start
-    stop.set()
-    watcher.join()
-    return elapsed, peak[0], proc.stderr.decode("utf-8", "replace")
 
 
 def launcher_runs(exe, archive, runs, env):

@@ -1,6 +1,8 @@
-// Source digest over a tree against a tight in-memory FNV-1a loop over the
-// same bytes, in the same run. Usage: source_digest_bench.exe TREE [rounds]
-// Prints one line per measure and the throughput ratio digest / memory.
+// Source digest over a tree against a bare sequential read-and-hash loop over
+// the same files (ReadFile through one buffer, FNV-1a, nothing else) and a
+// tight in-memory FNV-1a loop over the same bytes, in the same run.
+// Usage: source_digest_bench.exe TREE [rounds]
+// Prints one line per measure and the ratios.
 #include <windows.h>
 
 #include <algorithm>
@@ -20,6 +22,29 @@ double now_seconds() {
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&c);
     return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+// The floor a streaming digest can reach: every file opened, sized, read in
+// order through one buffer and hashed with its record header.
+bool bare_read_and_hash(const std::wstring& tree, const std::vector<std::wstring>& files, std::uint64_t& out) {
+    std::vector<char> buffer(256 * 1024);
+    Fnv1a digest;
+    for (const auto& relative : files) {
+        HANDLE h = CreateFileW(join_path(tree, relative).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        LARGE_INTEGER size;
+        GetFileSizeEx(h, &size);
+        feed_file_header([&](std::string_view piece) { digest.update(piece); }, display_path(relative),
+                         static_cast<std::uint64_t>(size.QuadPart));
+        DWORD got = 0;
+        while (ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
+            digest.update(std::string_view(buffer.data(), got));
+        }
+        CloseHandle(h);
+    }
+    out = digest.value;
+    return true;
 }
 
 }  // namespace
@@ -46,8 +71,8 @@ int wmain(int argc, wchar_t** argv) {
         feed_file_record([&](std::string_view piece) { stream += piece; }, display_path(relative), *bytes);
     }
 
-    double best_digest = 1e9, best_memory = 1e9, best_walk = 1e9, best_read = 1e9;
-    std::uint64_t from_tree = 0, from_memory = 0;
+    double best_digest = 1e9, best_memory = 1e9, best_walk = 1e9, best_read = 1e9, best_bare = 1e9;
+    std::uint64_t from_tree = 0, from_memory = 0, from_bare = 0;
     for (int r = 0; r < rounds; ++r) {
         double t0 = now_seconds();
         auto stamp = compute_source_stamp(tree);
@@ -72,13 +97,18 @@ int wmain(int argc, wchar_t** argv) {
         best_read = std::min(best_read, t1 - t0);
 
         t0 = now_seconds();
+        if (!bare_read_and_hash(tree, files, from_bare)) return 1;
+        t1 = now_seconds();
+        best_bare = std::min(best_bare, t1 - t0);
+
+        t0 = now_seconds();
         Fnv1a tight;
         tight.update(stream);
         t1 = now_seconds();
         from_memory = tight.value;
         best_memory = std::min(best_memory, t1 - t0);
     }
-    if (from_tree != from_memory) {
+    if (from_tree != from_memory || from_bare != from_memory) {
         std::fprintf(stderr, "digests differ: %016llx vs %016llx\n", static_cast<unsigned long long>(from_tree),
                      static_cast<unsigned long long>(from_memory));
         return 1;
@@ -87,10 +117,15 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("files                %zu\n", files.size());
     std::printf("bytes digested       %.1f MB\n", mb);
     std::printf("source digest        %.3f s  (%.0f MB/s, best of %d)\n", best_digest, mb / best_digest, rounds);
+    std::printf("bare read and hash   %.3f s  (%.0f MB/s, best of %d)\n", best_bare, mb / best_bare, rounds);
     std::printf("in-memory FNV-1a     %.3f s  (%.0f MB/s, best of %d)\n", best_memory, mb / best_memory, rounds);
     std::printf("  walk and sort      %.3f s\n", best_walk);
     std::printf("  reads in order     %.3f s  (one thread, no digest)\n", best_read);
+    std::printf("ratio                %.3f  (digest throughput / bare read-and-hash throughput)\n",
+                best_bare / best_digest);
     std::printf("ratio                %.3f  (digest throughput / in-memory throughput)\n", best_memory / best_digest);
+    std::printf("RATIO\tsource digest, throughput / bare read-and-hash loop\t%.3f\t%.0f vs %.0f MB/s over %.0f MB\n",
+                best_bare / best_digest, mb / best_digest, mb / best_bare, mb);
     std::printf("RATIO\tsource digest, throughput / in-memory FNV-1a\t%.3f\t%.0f vs %.0f MB/s over %.0f MB\n",
                 best_memory / best_digest, mb / best_digest, mb / best_memory, mb);
     return 0;

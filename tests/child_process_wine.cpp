@@ -161,7 +161,6 @@ TEST_F(ChildProcessTest, CtrlCDuringTheWaitGoesToTheChildAlone) {
     auto child = python();
     child.set_env(L"KESTROVA_STANDIN_SLEEP_MS", L"20000");
     child.set_env(L"KESTROVA_STANDIN_ON_CTRL_C", L"130");
-    const std::uint32_t swallowed = console_interrupts_swallowed();
     std::thread interrupt([this] {
         // Only once the child runs its own code (it logs first thing).
         for (int i = 0; i < 1000 && log_lines(log).empty(); ++i) Sleep(10);
@@ -175,8 +174,8 @@ TEST_F(ChildProcessTest, CtrlCDuringTheWaitGoesToTheChildAlone) {
     }
     interrupt.join();
     ASSERT_TRUE(code);
+    // Had the event not been swallowed, this test program would have ended.
     EXPECT_EQ(*code, 130u);
-    EXPECT_EQ(console_interrupts_swallowed(), swallowed + 1);
 }
 
 // The hand-over on a real console: a launcher alone on it lets go before the

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/entry.hpp"
 #include "platform/launcher_error.hpp"
@@ -72,4 +77,29 @@ TEST(Entry, FailureEndsWithReportAndCodeOne) {
     auto code = run_entry([] { return Result<std::int32_t>(std::unexpected(LauncherError::message("boom"))); });
     EXPECT_EQ(code, 1u);
     EXPECT_TRUE(capture.text().starts_with("\n[Quorrel] 启动失败: boom\n")) << capture.text();
+}
+
+// A failed allocation anywhere in the bootstrap ends like any failure: the
+// report in words and exit code 1, never the runtime's abort (code 3).
+TEST(Entry, FailedAllocationEndsWithReportAndCodeOne) {
+    const std::function<Result<std::int32_t>()> bootstraps[] = {
+        []() -> Result<std::int32_t> {
+            std::vector<char> petabyte(std::size_t{1} << 50);
+            return static_cast<std::int32_t>(petabyte.size());
+        },
+        []() -> Result<std::int32_t> { throw std::bad_alloc(); },
+        []() -> Result<std::int32_t> {
+            std::string text;
+            text.resize(text.max_size() + 1);  // std::length_error: more than any string holds
+            return 0;
+        },
+    };
+    for (const auto& bootstrap : bootstraps) {
+        ScopedConsoleCapture capture;
+        EXPECT_EQ(run_entry(bootstrap), 1u);
+        EXPECT_EQ(capture.text(),
+                  "\n[Quorrel] 启动失败: 内存不足\n"
+                  "[Quorrel] 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；\n"
+                  "[Quorrel] 或删除 exe 旁的 .kestrova\\quorrel 目录后重试。\n");
+    }
 }

@@ -124,10 +124,12 @@ TEST_F(LaunchTest, VersionVariableOnlyWithText) {
     }
 }
 
-TEST_F(LaunchTest, ExitCodePassesThroughAndCtrlCIsIgnoredOnlyDuringTheWait) {
+// Ctrl+C is swallowed only while a console child shares the console; a
+// windowed child has none, so the default (the wait ends) stays.
+TEST_F(LaunchTest, ExitCodePassesThroughAndCtrlCIsIgnoredOnlyDuringTheConsoleWait) {
     install_managed(true);
     for (std::uint32_t exit_code : {0u, 1u, 3u, 255u, 256u, 0xC0000005u, 0xFFFFFFFFu}) {
-        for (const Args& arguments : {Args{}, Args{L"cli"}}) {
+        for (const Args& arguments : {Args{}, Args{L"gui", L"x"}, Args{L"cli"}}) {
             FakeChildren children;
             ScopedConsoleFake console(2);
             children.results = {exit_code};
@@ -137,7 +139,8 @@ TEST_F(LaunchTest, ExitCodePassesThroughAndCtrlCIsIgnoredOnlyDuringTheWait) {
             auto code = launch_gui_with_arguments(data, shared, std::nullopt, arguments);
             ASSERT_TRUE(code);
             EXPECT_EQ(static_cast<std::uint32_t>(*code), exit_code);
-            EXPECT_TRUE(ignored_while_running);
+            const bool console_form = !arguments.empty() && arguments.front() != L"gui";
+            EXPECT_EQ(ignored_while_running, console_form);
             EXPECT_FALSE(console_interrupts_ignored());
             EXPECT_EQ(lines.text(), "");
         }

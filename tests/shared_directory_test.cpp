@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "platform/files.hpp"
-#include "platform/shared_directory.hpp"
+#include "storage/shared_folder.hpp"
 #include "support/test_support.hpp"
 
 // Wine keeps no access lists on these folders, so the list is checked as
@@ -42,4 +42,100 @@ TEST(SharedDirectory, ExistingFolderIsTrustedOnlyFromItsUserSystemOrAdministrato
                    Case{L"S-1-5-32-545", false}}) {
         EXPECT_EQ(is_trusted_owner(c.owner, me), c.trusted) << std::string(c.owner, c.owner + wcslen(c.owner));
     }
+}
+
+namespace {
+
+const std::wstring kMe = L"S-1-5-21-1-2-3-1001";
+const std::wstring kOther = L"S-1-5-21-1-2-3-1002";
+const std::wstring kLeaf = L"X:\\kestrova-shared";
+
+FolderSide acl_side(const std::wstring& owner) { return {true, owner}; }
+// FAT, exFAT, many network drives: the owner reads as Everyone or the
+// server's account, whoever made the folder.
+FolderSide no_acl_side() { return {false, L""}; }
+
+enum class Moment { CreatedNow, Existing, CreatedMeanwhile };
+
+struct FakeVolume {
+    Moment moment;
+    FolderFacts facts;
+    int inspected = 0;
+    int created = 0;
+    SharedFolderOps ops() {
+        return {
+            [this](const std::wstring& p) { return p != kLeaf || moment == Moment::Existing; },
+            [](const std::wstring&) -> Status { return {}; },
+            [this](const std::wstring&, const std::wstring& sddl) -> Result<bool> {
+                EXPECT_EQ(sddl, shared_directory_sddl(kMe));
+                ++created;
+                return moment == Moment::CreatedNow;
+            },
+            [this](const std::wstring& p) -> Result<FolderFacts> {
+                EXPECT_EQ(p, kLeaf);
+                ++inspected;
+                return facts;
+            },
+            []() -> Result<std::wstring> { return kMe; },
+        };
+    }
+};
+
+}  // namespace
+
+// Whatever the volume and the links, a folder made now carries our own access
+// list; one found there, or made by someone else meanwhile, is trusted only
+// when every side of it passes the owner rule or keeps no owners at all.
+TEST(SharedDirectory, TrustDecisionByVolumeLinkAndMoment) {
+    struct Row {
+        const char* name;
+        FolderFacts facts;
+        bool trusted_when_found;
+    };
+    const Row rows[] = {
+        {"acl volume, plain folder of mine", {acl_side(kMe), {}}, true},
+        {"acl volume, plain folder of SYSTEM", {acl_side(L"S-1-5-18"), {}}, true},
+        {"acl volume, plain folder of another user", {acl_side(kOther), {}}, false},
+        {"acl volume, junction, both sides trusted", {acl_side(kMe), acl_side(L"S-1-5-32-544")}, true},
+        {"acl volume, junction made by another user", {acl_side(kOther), acl_side(L"S-1-5-32-544")}, false},
+        {"acl volume, junction to another user's folder", {acl_side(kMe), acl_side(kOther)}, false},
+        {"acl volume, my junction to a FAT drive", {acl_side(kMe), no_acl_side()}, true},
+        {"acl volume, another user's junction to a FAT drive", {acl_side(kOther), no_acl_side()}, false},
+        {"FAT volume, plain folder", {no_acl_side(), {}}, true},
+        {"network volume, link to a folder without owners", {no_acl_side(), no_acl_side()}, true},
+    };
+    for (const Row& row : rows) {
+        for (Moment moment : {Moment::CreatedNow, Moment::Existing, Moment::CreatedMeanwhile}) {
+            FakeVolume volume{moment, row.facts};
+            const bool accepted = create_shared_directory(kLeaf, volume.ops()).has_value();
+            const char* when = moment == Moment::CreatedNow ? "created now"
+                               : moment == Moment::Existing ? "existing"
+                                                            : "created meanwhile";
+            if (moment == Moment::CreatedNow) {
+                EXPECT_TRUE(accepted) << row.name << ", " << when;
+                EXPECT_EQ(volume.inspected, 0) << row.name << ", " << when;
+            } else {
+                EXPECT_EQ(accepted, row.trusted_when_found) << row.name << ", " << when;
+                EXPECT_EQ(volume.inspected, 1) << row.name << ", " << when;
+            }
+            EXPECT_EQ(volume.created, moment == Moment::Existing ? 0 : 1) << row.name << ", " << when;
+        }
+    }
+}
+
+// Under Wine the drives keep access lists and the user owns what it makes.
+// (A host symbolic link reads as a reparse point there; the launcher's own
+// run over one is shown end to end.)
+TEST(SharedDirectory, OwnFolderOnWineIsTrusted) {
+    TempDir dir;
+    auto me = current_user_sid();
+    ASSERT_TRUE(me);
+    const std::wstring shared = dir / L"kestrova-shared";
+    ASSERT_TRUE(create_shared_directory(shared));
+    auto facts = inspect_folder(shared);
+    ASSERT_TRUE(facts) << render_error_chain(facts.error());
+    EXPECT_EQ(facts->link.persistent_acls, true);
+    EXPECT_EQ(facts->link.owner_sid, *me);
+    EXPECT_FALSE(facts->target.has_value());
+    EXPECT_TRUE(is_trusted_folder(*facts, *me));
 }

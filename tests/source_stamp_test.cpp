@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <span>
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/source_digest.hpp"
@@ -86,6 +89,101 @@ TEST(SourceDigestTest, ManyFilesMatchTheirFramedBytesInOrder) {
     auto stamp = compute_source_stamp(dir.path());
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->digest, expected.value);
+}
+
+// A file held open for writing by someone else (the app's own log, an editor,
+// a sync client) that lets others read is digested with its current bytes.
+TEST(SourceDigestTest, FileHeldOpenForWritingIsRead) {
+    TempDir dir;
+    put(dir.path(), L"app.log", "first line\n");
+    const std::wstring log = dir / L"app.log";
+    HANDLE h = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    SetFilePointer(h, 0, nullptr, FILE_END);
+    DWORD put_bytes = 0;
+    ASSERT_TRUE(WriteFile(h, "second\n", 7, &put_bytes, nullptr));
+    auto stamp = compute_source_stamp(dir.path());
+    CloseHandle(h);
+    ASSERT_TRUE(stamp) << render_error_chain(stamp.error());
+    Fnv1a expected;
+    expected.update(framed("app.log", "first line\nsecond\n"));
+    EXPECT_EQ(stamp->digest, expected.value);
+}
+
+// A scripted file: each pass (from seek(0)) reports a length and then yields
+// its bytes, which need not match it when the file changes meanwhile.
+struct ScriptedFile {
+    struct Pass {
+        std::uint64_t length;
+        std::string bytes;
+    };
+    std::vector<Pass> passes;
+    std::optional<LauncherError> read_error;
+    int pass = -1;
+    std::size_t offset = 0;
+    Status seek(std::uint64_t) {
+        ++pass;
+        offset = 0;
+        return {};
+    }
+    Result<std::uint64_t> size() { return current().length; }
+    Result<std::size_t> read(std::span<std::byte> buffer) {
+        if (read_error) return std::unexpected(*read_error);
+        const std::string& bytes = current().bytes;
+        std::size_t n = std::min(buffer.size(), bytes.size() - offset);
+        std::memcpy(buffer.data(), bytes.data() + offset, n);
+        offset += n;
+        return n;
+    }
+    const Pass& current() const { return passes[std::min<std::size_t>(pass, passes.size() - 1)]; }
+};
+
+// The record announces the length before the bytes, so a pass whose bytes do
+// not match is dropped: the file is read again, a bounded number of times.
+TEST(SourceDigestTest, FileThatChangesLengthWhileReadIsReadAgain) {
+    const std::string big(10000, 'b');
+    struct Case {
+        const char* name;
+        std::vector<ScriptedFile::Pass> passes;
+        std::optional<std::string> digested;  // nothing: the read fails
+        int passes_made;
+    };
+    const Case cases[] = {
+        {"steady", {{3, "abc"}}, "abc", 1},
+        {"grew during the first pass", {{3, "abcdef"}, {6, "abcdef"}}, "abcdef", 2},
+        {"shrank during the first pass", {{6, "abc"}, {3, "abc"}}, "abc", 2},
+        {"larger than the buffer, grew once", {{9000, big}, {10000, big}}, big, 2},
+        {"settles on the last pass", {{1, "ab"}, {1, "ab"}, {2, "ab"}}, "ab", 3},
+        {"never settles", {{1, "ab"}, {2, "abc"}, {3, "abcd"}, {4, "abcd"}}, std::nullopt, 3},
+    };
+    for (const Case& c : cases) {
+        ScriptedFile file;
+        file.passes = c.passes;
+        std::vector<char> buffer(4096);
+        Fnv1a digest;
+        digest.update("earlier files");
+        const Fnv1a before = digest;
+        auto fed = feed_file_contents(file, "f.txt", buffer, digest);
+        EXPECT_EQ(file.pass + 1, c.passes_made) << c.name;
+        if (c.digested) {
+            ASSERT_TRUE(fed) << c.name;
+            Fnv1a expected = before;
+            expected.update(framed("f.txt", *c.digested));
+            EXPECT_EQ(digest.value, expected.value) << c.name;
+        } else {
+            ASSERT_FALSE(fed) << c.name;
+            EXPECT_EQ(render_error_chain(fed.error()), "文件在读取期间不断变化") << c.name;
+            EXPECT_EQ(digest.value, before.value) << c.name;
+        }
+    }
+    ScriptedFile failing;
+    failing.passes = {{3, "abc"}};
+    failing.read_error = os_error(23);
+    std::vector<char> buffer(16);
+    Fnv1a digest;
+    auto fed = feed_file_contents(failing, "f.txt", buffer, digest);
+    ASSERT_FALSE(fed);
+    EXPECT_EQ(fed.error(), os_error(23));
 }
 
 struct ChangeCase {

@@ -237,22 +237,39 @@ TEST(InstallUvFromArchive, MissingDownloadIsAnOsErrorUnderTheExtractContext) {
     EXPECT_EQ(names_in(l.dir), std::vector<std::wstring>{});
 }
 
-TEST(InstallUvFromArchive, RefusedRenameRemovesTheStagingFile) {
-    TempDir dir;
-    Layout l(dir.path());
-    // A directory holding a file cannot be replaced by a file.
-    ASSERT_TRUE(create_directories(l.exe));
-    put_file(join_path(l.exe, L"keep"), "old");
-    put_file(l.download, zip({{"uv.exe", kExe}}));
-    ScopedConsoleCapture console;
-    auto r = install_uv_from_archive(l.download, l.staging, l.exe);
-    ASSERT_FALSE(r);
-    ASSERT_TRUE(r.error().os_code().has_value());
-    EXPECT_EQ(r.error().chain().front(), "uv 原子落位失败");
-    EXPECT_EQ(r.error().chain().size(), 2u);
-    EXPECT_EQ(console.text(), "");
-    EXPECT_EQ(names_in(l.dir), (std::vector<std::wstring>{L"uv-download-7.zip", L"uv.exe"}));
-    EXPECT_EQ(read_file(join_path(l.exe, L"keep")).value_or(""), "old");
+// A refused rename is a failure only when nothing took the place meanwhile:
+// a uv.exe that another launcher placed (and runs, so Windows will not
+// replace it) is used as it is.
+TEST(InstallUvFromArchive, RefusedRenameUsesAUvExePlacedMeanwhile) {
+    for (bool placed_meanwhile : {false, true}) {
+        SCOPED_TRACE(placed_meanwhile ? "a uv.exe is there" : "nothing is there");
+        TempDir dir;
+        Layout l(dir.path());
+        std::wstring target = l.exe;
+        if (placed_meanwhile) {
+            // A directory holding a file cannot be replaced by a file.
+            ASSERT_TRUE(create_directories(l.exe));
+            put_file(join_path(l.exe, L"keep"), "old");
+        } else {
+            target = join_path(join_path(l.dir, L"missing"), L"uv.exe");
+        }
+        put_file(l.download, zip({{"uv.exe", kExe}}));
+        ScopedConsoleCapture console;
+        auto r = install_uv_from_archive(l.download, l.staging, target);
+        if (placed_meanwhile) {
+            ASSERT_TRUE(r) << render_error_chain(r.error());
+            EXPECT_EQ(console.text(), "[Quorrel] uv 就绪: " + display_path(l.exe) + "\n");
+            EXPECT_EQ(names_in(l.dir), std::vector<std::wstring>{L"uv.exe"});
+            EXPECT_EQ(read_file(join_path(l.exe, L"keep")).value_or(""), "old");
+        } else {
+            ASSERT_FALSE(r);
+            ASSERT_TRUE(r.error().os_code().has_value());
+            EXPECT_EQ(r.error().chain().front(), "uv 原子落位失败");
+            EXPECT_EQ(r.error().chain().size(), 2u);
+            EXPECT_EQ(console.text(), "");
+            EXPECT_EQ(names_in(l.dir), std::vector<std::wstring>{L"uv-download-7.zip"});
+        }
+    }
 }
 
 // Every truncation and every single-byte change of a small archive ends in

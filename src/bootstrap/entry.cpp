@@ -2,6 +2,10 @@
 
 #include "bootstrap/console_lines.hpp"
 
+#include <new>
+#include <optional>
+#include <stdexcept>
+
 void print_failure_report(const LauncherError& error) {
     write_console("\n");
     write_console("[Quorrel] 启动失败: " + render_error_chain(error) + "\n");
@@ -10,8 +14,22 @@ void print_failure_report(const LauncherError& error) {
 }
 
 std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap) {
-    auto outcome = bootstrap();
-    if (outcome) return static_cast<std::uint32_t>(*outcome);
-    print_failure_report(outcome.error());
+    std::optional<LauncherError> failure;
+    try {
+        auto outcome = bootstrap();
+        if (outcome) return static_cast<std::uint32_t>(*outcome);
+        failure = std::move(outcome.error());
+    } catch (const std::bad_alloc&) {
+        // Unwinding has given back what the failed step held; the report
+        // fits, and the user gets words instead of the runtime's abort.
+        failure = LauncherError::message(kOutOfMemoryText);
+    } catch (const std::length_error&) {
+        failure = LauncherError::message(kOutOfMemoryText);
+    }
+    try {
+        print_failure_report(*failure);
+    } catch (const std::bad_alloc&) {
+        // Nothing more can be said; the exit code still tells.
+    }
     return 1;
 }

@@ -4,9 +4,13 @@
 
 #include "platform/launcher_error.hpp"
 
+// Root of the report when an allocation failed anywhere in the bootstrap.
+inline constexpr char kOutOfMemoryText[] = "内存不足";
+
 // The blank line, the chain line and the two hint lines, four writes.
 void print_failure_report(const LauncherError& error);
 
 // Runs the bootstrap and turns its outcome into the process exit code: the
-// application's code unchanged, or 1 after the failure report.
+// application's code unchanged, or 1 after the failure report (also when
+// an allocation failed).
 std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap);

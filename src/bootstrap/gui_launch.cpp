@@ -30,9 +30,7 @@ std::optional<std::wstring> base_windowed_interpreter(const std::wstring& shared
     return pythonw;
 }
 
-Result<std::int32_t> run_application(const ChildProcess& child, const std::string& failure_context) {
-    // Ctrl+C belongs to the application; its exit code must come back.
-    ConsoleInterruptGuard guard;
+Result<std::int32_t> wait_for_application(const ChildProcess& child, const std::string& failure_context) {
     auto code = run_child(child);
     if (!code) return std::unexpected(std::move(code.error()).with_context(failure_context));
     return static_cast<std::int32_t>(*code);
@@ -68,9 +66,13 @@ Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, con
             child.set_env(L"__PYVENV_LAUNCHER__", join_path(scripts, L"pythonw.exe"));
             child.creation_flags = kCreateNoWindow;
             child.streams = ChildStreams::NullDevice;
-            return run_application(child, "启动 " + name + " GUI 失败");
+            // No console is shared with it, so Ctrl+C only ends our wait.
+            return wait_for_application(child, "启动 " + name + " GUI 失败");
         }
     }
     child.program = venv_python;
-    return run_application(child, "启动 " + name + " 失败");
+    // Ctrl+C reaches the application on the shared console; it decides, and
+    // its exit code must come back.
+    ConsoleInterruptGuard guard;
+    return wait_for_application(child, "启动 " + name + " 失败");
 }

@@ -1,6 +1,7 @@
 #include "bootstrap/source_digest.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/files.hpp"
 #include "platform/utf.hpp"
@@ -28,6 +29,14 @@ std::wstring relative_to(const std::wstring& path, const std::wstring& root) {
         return path.substr(prefix.size());
     }
     return path;
+}
+
+constexpr std::size_t kDigestBufferSize = 256 * 1024;
+
+Status feed_file(const std::wstring& path, std::string_view utf8_path, std::span<char> buffer, Fnv1a& digest) {
+    auto file = File::open_read(path);
+    if (!file) return std::unexpected(std::move(file.error()));
+    return feed_file_contents(*file, utf8_path, buffer, digest);
 }
 
 }  // namespace
@@ -62,15 +71,13 @@ void sort_source_files(std::vector<std::wstring>& list) {
 }
 
 Result<std::uint64_t> source_digest(const std::wstring& app_dir, const std::vector<std::wstring>& sorted_files) {
-    // One file in memory at a time, on this thread.
+    // One buffer for the whole walk, on this thread.
+    std::vector<char> buffer(kDigestBufferSize);
     Fnv1a digest;
     for (const auto& relative : sorted_files) {
         const std::wstring full = join_path(app_dir, relative);
-        auto bytes = read_file(full);
-        if (!bytes) {
-            return std::unexpected(std::move(bytes.error()).with_context("读取 " + display_path(full) + " 失败"));
-        }
-        feed_file_record([&](std::string_view piece) { digest.update(piece); }, to_utf8(relative), *bytes);
+        auto fed = feed_file(full, to_utf8(relative), buffer, digest);
+        if (!fed) return std::unexpected(std::move(fed.error()).with_context("读取 " + display_path(full) + " 失败"));
     }
     return digest.value;
 }

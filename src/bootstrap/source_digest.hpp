@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,17 +25,53 @@ struct Fnv1a {
 
 // One file's share of the digest input, handed to `feed` piece by piece: the
 // relative path as UTF-8, 0x00, the length as 8 little-endian bytes, 0x00,
-// the contents.
+// then (fed by the caller) the contents.
 template <typename Feed>
-void feed_file_record(Feed&& feed, std::string_view utf8_path, std::string_view bytes) {
-    char length[8];
-    const std::uint64_t n = bytes.size();
-    for (int i = 0; i < 8; ++i) length[i] = static_cast<char>((n >> (8 * i)) & 0xff);
+void feed_file_header(Feed&& feed, std::string_view utf8_path, std::uint64_t length) {
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((length >> (8 * i)) & 0xff);
     feed(utf8_path);
     feed(std::string_view("\0", 1));
-    feed(std::string_view(length, 8));
+    feed(std::string_view(bytes, 8));
     feed(std::string_view("\0", 1));
-    feed(bytes);
+}
+
+// The whole record of a file whose contents are in memory.
+template <typename Feed>
+void feed_file_record(Feed&& feed, std::string_view utf8_path, std::string_view contents) {
+    feed_file_header(feed, utf8_path, contents.size());
+    feed(contents);
+}
+
+// Passes over a file whose length keeps changing before it counts as unreadable.
+inline constexpr int kDigestReadAttempts = 3;
+inline constexpr std::string_view kFileKeptChangingText = "文件在读取期间不断变化";
+
+// Feeds one open file's record into `digest`, streaming its contents through
+// `buffer`. The record announces the length before the bytes, so a pass whose
+// bytes do not match the length it announced is dropped and the file read
+// again. `FileLike` offers seek(0), size() and read(bytes) as File does.
+template <typename FileLike>
+Status feed_file_contents(FileLike& file, std::string_view utf8_path, std::span<char> buffer, Fnv1a& digest) {
+    for (int attempt = 0; attempt < kDigestReadAttempts; ++attempt) {
+        if (auto rewound = file.seek(0); !rewound) return std::unexpected(std::move(rewound.error()));
+        auto length = file.size();
+        if (!length) return std::unexpected(std::move(length.error()));
+        Fnv1a pass = digest;
+        feed_file_header([&](std::string_view piece) { pass.update(piece); }, utf8_path, *length);
+        std::uint64_t seen = 0;
+        for (;;) {
+            auto n = file.read(std::as_writable_bytes(buffer));
+            if (!n) return std::unexpected(std::move(n.error()));
+            if (*n == 0 || (seen += *n) > *length) break;
+            pass.update(std::string_view(buffer.data(), *n));
+        }
+        if (seen == *length) {
+            digest = pass;
+            return {};
+        }
+    }
+    return std::unexpected(LauncherError::message(std::string(kFileKeptChangingText)));
 }
 
 using DirectoryLister = std::function<Result<std::vector<DirectoryEntry>>(const std::wstring&)>;
@@ -48,7 +85,9 @@ void collect_source_files(const DirectoryLister& lister, const std::wstring& dir
 // Ascending by components, each compared as the bytes of its UTF-8 text.
 void sort_source_files(std::vector<std::wstring>& list);
 
-// Reads every listed file below `app_dir` in the given order into the digest.
+// Streams every listed file below `app_dir` in the given order into the
+// digest through one fixed buffer, so memory does not grow with file size.
+// A file whose length changes while it is read is read again, a few times.
 Result<std::uint64_t> source_digest(const std::wstring& app_dir, const std::vector<std::wstring>& sorted_files);
 
 struct SourceStamp {

@@ -53,7 +53,11 @@ Status install_uv_from_archive(const std::wstring& download_file, const std::wst
     }
     if (auto placed = replace_file(staging_file, uv_exe); !placed) {
         remove_file_quietly(staging_file);
-        return std::unexpected(std::move(placed.error()).with_context("uv 原子落位失败"));
+        // Another launcher placed its own meanwhile and Windows will not
+        // replace a running one: that uv.exe came through the same checks.
+        if (!path_exists(uv_exe)) {
+            return std::unexpected(std::move(placed.error()).with_context("uv 原子落位失败"));
+        }
     }
     remove_file_quietly(download_file);
     print_tagged("uv 就绪: " + display_path(uv_exe));

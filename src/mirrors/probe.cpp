@@ -1,7 +1,7 @@
 #include "mirrors/probe.hpp"
 
 #include <optional>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 #include "mirrors/catalogue.hpp"
@@ -27,7 +27,7 @@ bool start_detached(std::function<void()> work) {
     try {
         std::thread(std::move(work)).detach();
         return true;
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {  // no thread, or no memory for one
         return false;
     }
 }
@@ -47,7 +47,15 @@ ProbeResult probe_networks(const ProbeTargets& targets, const Connector& connect
     for (bool is_international : {false, true}) {
         std::string target = is_international ? targets.international : targets.domestic;
         auto work = [sender, target = std::move(target), is_international, connect] {
-            sender.send(ProbeReport{is_international, connect(target)});
+            // An exception leaving a detached thread would abort the launcher.
+            try {
+                sender.send(ProbeReport{is_international, connect(target)});
+            } catch (...) {
+                try {
+                    sender.send(ProbeReport{is_international, false});
+                } catch (...) {
+                }
+            }
         };
         // A worker that cannot be started is a target that cannot be reached.
         if (!start(std::move(work))) settle(is_international, false);

@@ -8,14 +8,9 @@ namespace {
 
 ScopedConsoleFake* g_fake = nullptr;
 std::atomic<int> g_guards{0};
-std::atomic<std::uint32_t> g_swallowed{0};
 
 BOOL WINAPI swallow_interrupt(DWORD type) {
-    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
-        ++g_swallowed;
-        return TRUE;
-    }
-    return FALSE;
+    return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT;
 }
 
 }  // namespace
@@ -43,7 +38,6 @@ ConsoleInterruptGuard::~ConsoleInterruptGuard() {
 }
 
 bool console_interrupts_ignored() { return g_guards > 0; }
-std::uint32_t console_interrupts_swallowed() { return g_swallowed; }
 
 ScopedConsoleFake::ScopedConsoleFake(std::uint32_t count) : process_count(count), previous_(g_fake) {
     g_fake = this;

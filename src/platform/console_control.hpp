@@ -19,9 +19,8 @@ public:
     ConsoleInterruptGuard(const ConsoleInterruptGuard&) = delete;
     ConsoleInterruptGuard& operator=(const ConsoleInterruptGuard&) = delete;
 };
-// Whether a guard is in place, and how many events it has swallowed.
+// Whether a guard is in place.
 bool console_interrupts_ignored();
-std::uint32_t console_interrupts_swallowed();
 
 // Tests script the console instead of touching the real one.
 class ScopedConsoleFake {

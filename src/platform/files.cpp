@@ -161,17 +161,19 @@ Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path) {
         e.reparse_tag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
         entries.push_back(std::move(e));
     } while (FindNextFileW(find, &data));
-    DWORD err = GetLastError();
+    // A listing that breaks off part-way (a damaged entry, a share that drops)
+    // still reports what it listed: only what failed is missing.
     FindClose(find);
-    if (err != ERROR_NO_MORE_FILES) return std::unexpected(os_error(err));
     return entries;
 }
 
 // ---- File ----
 
 Result<File> File::open_read(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Files we read may be held open for writing by someone else (the app's
+    // own log, an editor, a sync client); reading them must not fail.
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
     return File(h);
 }

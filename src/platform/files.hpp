@@ -43,7 +43,9 @@ struct DirectoryEntry {
     std::uint32_t reparse_tag = 0;  // valid when the reparse-point attribute is set
     bool is_directory() const;      // a directory that is not a name surrogate
 };
-// Every entry except "." and "..", as the listing reports them.
+// Every entry except "." and "..", as the listing reports them. Fails only
+// when the directory cannot be opened; a listing that breaks off part-way
+// gives the entries listed before the break.
 Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path);
 
 // A file open for streaming; closed on destruction.

@@ -9,8 +9,6 @@ LauncherError os_error(std::uint32_t code);
 LauncherError last_os_error();
 
 inline constexpr std::uint32_t kErrorFileNotFound = 2;
-inline constexpr std::uint32_t kErrorPathNotFound = 3;
 inline constexpr std::uint32_t kErrorAccessDenied = 5;
 inline constexpr std::uint32_t kErrorInvalidParameter = 87;
 inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
-inline constexpr std::uint32_t kErrorAlreadyExists = 183;

@@ -4,10 +4,11 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <vector>
+
 #include "platform/files.hpp"
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
-#include "storage/paths.hpp"
 
 namespace {
 
@@ -24,6 +25,35 @@ Result<std::wstring> sid_text(PSID sid) {
     return std::wstring(static_cast<wchar_t*>(text.p));
 }
 
+UniqueHandle open_folder(const std::wstring& path, DWORD flags) {
+    return UniqueHandle(CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+}
+
+Result<FolderSide> inspect_side(HANDLE h) {
+    FolderSide side;
+    DWORD flags = 0;
+    if (!GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) {
+        return std::unexpected(last_os_error());
+    }
+    side.persistent_acls = (flags & FILE_PERSISTENT_ACLS) != 0;
+    // FAT, exFAT and many network volumes answer with a made-up owner.
+    if (!side.persistent_acls) return side;
+    PSID owner = nullptr;
+    LocalMemory descriptor;
+    DWORD rc = GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                               reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.p));
+    if (rc != ERROR_SUCCESS) return std::unexpected(os_error(rc));
+    if (!owner) return std::unexpected(os_error(ERROR_INVALID_OWNER));
+    auto text = sid_text(owner);
+    if (!text) return std::unexpected(std::move(text.error()));
+    side.owner_sid = std::move(*text);
+    return side;
+}
+
+}  // namespace
+
 Result<std::wstring> current_user_sid() {
     HANDLE raw = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::unexpected(last_os_error());
@@ -37,54 +67,39 @@ Result<std::wstring> current_user_sid() {
     return sid_text(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
-Result<std::wstring> owner_sid(const std::wstring& path) {
-    PSID owner = nullptr;
-    LocalMemory descriptor;
-    DWORD rc = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                     nullptr, nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.p));
-    if (rc != ERROR_SUCCESS) return std::unexpected(os_error(rc));
-    if (!owner) return std::unexpected(os_error(ERROR_INVALID_OWNER));
-    return sid_text(owner);
-}
-
-}  // namespace
-
-bool is_trusted_owner(const std::wstring& owner_sid, const std::wstring& user_sid) {
-    return owner_sid == user_sid || owner_sid == L"S-1-5-18" /* SYSTEM */ ||
-           owner_sid == L"S-1-5-32-544" /* Administrators */;
-}
-
-std::wstring shared_directory_sddl(const std::wstring& user_sid) {
-    // Protected: nothing inherited from the root's "everyone may modify".
-    // 0x1200a9 is read and execute.
-    return L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + user_sid + L")(A;OICI;0x1200a9;;;BU)";
-}
-
-Status create_shared_directory(const std::wstring& path) {
-    if (path_exists(path)) {
-        if (auto made = create_directories(path); !made) return made;
-        auto owner = owner_sid(path);
-        if (!owner) return std::unexpected(owner.error());
-        auto user = current_user_sid();
-        if (!user) return std::unexpected(user.error());
-        if (!is_trusted_owner(*owner, *user)) return std::unexpected(os_error(ERROR_INVALID_OWNER));
-        return {};
+Result<FolderFacts> inspect_folder(const std::wstring& path) {
+    UniqueHandle entry = open_folder(path, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!entry) return std::unexpected(last_os_error());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(entry.get(), &info)) return std::unexpected(last_os_error());
+    FolderFacts facts;
+    auto link = inspect_side(entry.get());
+    if (!link) return std::unexpected(std::move(link.error()));
+    facts.link = std::move(*link);
+    // Either view may be the one that shows the link: Wine follows a host
+    // symbolic link even on a handle opened not to, but names it in the
+    // path's own attributes.
+    const DWORD by_path = GetFileAttributesW(path.c_str());
+    const bool is_link = ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) ||
+                         (by_path != INVALID_FILE_ATTRIBUTES && (by_path & FILE_ATTRIBUTE_REPARSE_POINT));
+    if (is_link) {
+        UniqueHandle resolved = open_folder(path, 0);
+        if (!resolved) return std::unexpected(last_os_error());
+        auto target = inspect_side(resolved.get());
+        if (!target) return std::unexpected(std::move(target.error()));
+        facts.target = std::move(*target);
     }
-    const std::wstring parent = parent_path(path);
-    if (!parent.empty() && !path_exists(parent)) {
-        if (auto made = create_directories(parent); !made) return made;
-    }
-    auto sid = current_user_sid();
-    if (!sid) return std::unexpected(sid.error());
-    std::wstring sddl = shared_directory_sddl(*sid);
+    return facts;
+}
+
+Result<bool> create_directory_with_sddl(const std::wstring& path, const std::wstring& sddl) {
     LocalMemory descriptor;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor.p, nullptr)) {
         return std::unexpected(last_os_error());
     }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.p, FALSE};
-    if (CreateDirectoryW(path.c_str(), &attributes)) return {};
+    if (CreateDirectoryW(path.c_str(), &attributes)) return true;
     DWORD err = GetLastError();
-    // Another launcher may have made it meanwhile; that one is fine as it is.
-    if (err == ERROR_ALREADY_EXISTS && file_metadata(path).value_or(FileMetadata{}).is_directory()) return {};
+    if (err == ERROR_ALREADY_EXISTS && file_metadata(path).value_or(FileMetadata{}).is_directory()) return false;
     return std::unexpected(os_error(err));
 }

@@ -1,20 +1,30 @@
 #pragma once
+// What the shared-folder trust decision needs to know from Windows: who the
+// user is, who owns a folder (and, for a link, what it points at), and a
+// folder created with an access list of our choosing.
+#include <optional>
 #include <string>
 
 #include "platform/launcher_error.hpp"
 
-// Creates the directory and its missing parents. A leaf created here gets a
-// protected access list: the current user, SYSTEM and Administrators may
-// change it, every other user may only read and run what is inside. Folders
-// at a drive root are otherwise writable by every signed-in user, and what
-// lands in them (uv.exe, Python, the package cache) is run later unchecked.
-// An existing leaf is accepted only when its owner is the current user,
-// SYSTEM or Administrators: a folder someone else made there first may hold
-// anything.
-Status create_shared_directory(const std::wstring& path);
+// One side of a folder: the volume it lives on and its owner there.
+struct FolderSide {
+    bool persistent_acls = false;  // FILE_PERSISTENT_ACLS of the volume
+    std::wstring owner_sid;        // empty where the volume keeps no access lists
+};
 
-// Whether a folder owned by `owner_sid` may be trusted by `user_sid`.
-bool is_trusted_owner(const std::wstring& owner_sid, const std::wstring& user_sid);
+struct FolderFacts {
+    FolderSide link;  // the entry itself, never followed
+    // What the entry resolves to, when it is a reparse point (a junction, a
+    // symbolic link or a mount point).
+    std::optional<FolderSide> target;
+};
 
-// The access list given to such a leaf, in SDDL, for the user's SID.
-std::wstring shared_directory_sddl(const std::wstring& user_sid);
+// The SID of the user this process runs as, in string form.
+Result<std::wstring> current_user_sid();
+// The folder at `path`: the entry itself (opened without following a link)
+// and, for a reparse point, what it resolves to.
+Result<FolderFacts> inspect_folder(const std::wstring& path);
+// CreateDirectoryW with the SDDL access list; true when it made the folder,
+// false when a directory was already there.
+Result<bool> create_directory_with_sddl(const std::wstring& path, const std::wstring& sddl);

@@ -126,12 +126,6 @@ std::wstring to_wide(std::string_view utf8) {
     return out;
 }
 
-std::optional<std::wstring> to_wide_strict(std::string_view utf8) {
-    std::wstring out;
-    if (!walk_utf8(utf8, true, [&](char32_t c) { append_utf16(out, c); })) return std::nullopt;
-    return out;
-}
-
 bool is_valid_utf8(std::string_view bytes) {
     return walk_utf8(bytes, true, [](char32_t) {});
 }

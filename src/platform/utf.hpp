@@ -8,8 +8,6 @@
 std::string to_utf8(std::wstring_view text);
 // UTF-8 to UTF-16; each invalid sequence becomes U+FFFD.
 std::wstring to_wide(std::string_view utf8);
-// UTF-8 decoding that refuses invalid input instead of replacing it.
-std::optional<std::wstring> to_wide_strict(std::string_view utf8);
 // Valid UTF-16 (no lone surrogate) to UTF-8; nothing for invalid input.
 std::optional<std::string> to_utf8_strict(std::wstring_view text);
 bool is_valid_utf8(std::string_view bytes);

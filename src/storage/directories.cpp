@@ -5,7 +5,7 @@
 #include "bootstrap/console_lines.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
-#include "platform/shared_directory.hpp"
+#include "storage/shared_folder.hpp"
 #include "platform/process.hpp"
 #include "platform/utf.hpp"
 #include "storage/file_replace.hpp"

@@ -144,6 +144,44 @@ class Running:
         return result
 
 
+def windows_process_peak(marker, stop, result):
+    """Polls /proc for the Wine process whose command line holds `marker` and
+    keeps its VmHWM (the Windows program's own peak resident set, in KiB).
+    ru_maxrss of the spawned child would also count the caller's own pages
+    that the fork shared before the exec."""
+    seen = {}
+    while not stop.is_set():
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                if marker not in Path(f"/proc/{pid}/cmdline").read_bytes():
+                    continue
+                for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+                    if line.startswith("VmHWM:"):
+                        seen[pid] = max(seen.get(pid, 0), int(line.split()[1]))
+            except OSError:
+                continue
+        time.sleep(0.01)
+    result.append(max(seen.values(), default=0))
+
+
+def run_measured(command, env, marker):
+    """Wall time, peak resident set (KiB) of the Windows program whose command
+    line holds `marker`, and its stderr as text."""
+    import threading
+    stop, peak = threading.Event(), []
+    watcher = threading.Thread(target=windows_process_peak, args=(marker.encode(), stop, peak))
+    watcher.start()
+    start = time.monotonic()
+    proc = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, env=env)
+    elapsed = time.monotonic() - start
+    stop.set()
+    watcher.join()
+    return elapsed, peak[0], proc.stderr.decode("utf-8", "replace")
+
+
 REPORT_HINTS = (
     "[Quorrel] 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；\n"
     "[Quorrel] 或删除 exe 旁的 .kestrova\\quorrel 目录后重试。\n"

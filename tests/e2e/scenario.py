@@ -191,3 +191,22 @@ def e2e_install(drive, name=None, with_app=True):
 
 def tagged(*messages):
     return "".join(f"[Quorrel] {m}\n" for m in messages)
+
+
+PY_BANNER = "正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）..."
+VENV_BANNER = "创建 Python 环境（venv）..."
+DEPS_BANNER = "正在安装依赖（首次运行或 app 源码变化）..."
+DEPS_DONE = "依赖安装完成"
+
+
+def download_lines(label, bases_and_failures, drive):
+    """Banner and mirror line per attempt, the failure line where given, then
+    the ready line when the last attempt succeeded (failure None)."""
+    out = ""
+    for base, failure in bases_and_failures:
+        out += tagged(f"首次运行（{label}网络优先），正在下载 uv 0.11.28 ...", f"  镜像: {base}")
+        if failure:
+            out += tagged(f"  该镜像失败，尝试下一个: {failure}")
+    if bases_and_failures and not bases_and_failures[-1][1]:
+        out += tagged(f"uv 就绪: {drive}:\\kestrova-shared\\uv\\0.11.28\\uv.exe")
+    return out

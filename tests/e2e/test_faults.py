@@ -1,6 +1,6 @@
 """Faults the launcher must survive without losing anything: a kill in the
-middle of the download, two launchers at once, a held uv.exe, and files that
-are not UTF-8."""
+middle of the download, two launchers at once, a uv.exe placed and held by
+another launcher meanwhile, and files that are not UTF-8."""
 import shutil
 import subprocess
 import threading
@@ -8,7 +8,8 @@ import time
 import unittest
 
 from harness import BUILD_DIR, REPORT_HINTS, WINE_RUN, wine_env
-from scenario import E2E_ARCHIVE, ScenarioTest, e2e_install, serve_archive, serve_held, tagged, win
+from scenario import (DEPS_BANNER, DEPS_DONE, DIRECT_BASE, E2E_ARCHIVE, PY_BANNER, VENV_BANNER, ScenarioTest,
+                      download_lines, e2e_install, serve_archive, serve_held, tagged, win)
 
 HOLDFILE = BUILD_DIR / "tests" / "fixtures" / "holdfile" / "holdfile.exe"
 UV_STANDIN = (BUILD_DIR / "tests" / "fixtures" / "standins" / "uv.exe")
@@ -79,12 +80,12 @@ class FaultsTest(ScenarioTest):
         self.assert_quiet_start(install)
         self.assertEqual([r["program"] for r in self.world.records()], ["python"])
 
-    def test_a_uv_exe_held_open_while_a_new_one_is_placed(self):
+    def test_a_uv_exe_that_appears_and_is_held_open_during_the_download_is_used(self):
         release = threading.Event()
         for server in self.world.servers.values():
             server.behaviour = serve_held(self.archive, release)
         install = e2e_install(self.drive)
-        running = self.world.start(install, env=EN)
+        running = self.world.start(install, env=dict(EN, KESTROVA_STANDIN_EXIT="5"))
         self.assertTrue(wait_for(lambda: self.uv_dir.exists() and any(
             p.name.startswith("uv-download-") for p in self.uv_dir.iterdir())))
         # Meanwhile another launcher put uv.exe in place and is running it.
@@ -99,20 +100,29 @@ class FaultsTest(ScenarioTest):
             result = running.finish()
         finally:
             holder.wait(60)
-        # Either the new file replaced the held one (Windows), or every
-        # attempt failed cleanly on the refused rename (Wine); never a broken
-        # uv.exe, never a scratch file left behind.
-        if result.code != 0:
-            self.assertEqual(result.code, 1)
-            self.assertIn("该镜像失败，尝试下一个: uv 原子落位失败: ", result.text)
-            self.assertTrue(result.text.endswith(REPORT_HINTS), result.text)
+        # Whether the new file replaced the held one (Windows) or the rename
+        # was refused (Wine), the start goes on with a complete uv.exe.
+        venv = install.exe_win.rsplit("\\", 1)[0] + "\\.kestrova\\quorrel\\venv"
+        self.assertEqual(result.text, PREFERENCE + download_lines("国际", [(DIRECT_BASE, None)], "Q") + tagged(
+            PY_BANNER, "使用国际网络下载安装 Python 3.13 ...", VENV_BANNER, f"Python 环境就绪: {venv}", DEPS_BANNER,
+            "使用国际网络安装依赖 ...", DEPS_DONE))
+        self.assertEqual(result.code, 5)
         self.assert_uv_complete()
         self.assertEqual([p.name for p in self.uv_dir.iterdir()], ["uv.exe"])
-        # With the holder gone the installation completes.
-        for server in self.world.servers.values():
-            server.behaviour = serve_archive(self.archive)
-        finished = self.world.run(install, env=EN)
-        self.assertEqual(finished.code, 0, finished.text)
+        self.assert_quiet_start(install)
+
+    def test_a_shared_folder_that_is_the_users_own_link_elsewhere_is_used(self):
+        # Wine shows a host symbolic link as a reparse point: both of its ends
+        # are checked, both are the user's, so no fallback hint.
+        elsewhere = self.drive.root / "elsewhere" / "shared"
+        elsewhere.mkdir(parents=True)
+        (self.drive.root / "kestrova-shared").symlink_to(elsewhere, target_is_directory=True)
+        install = e2e_install(self.drive)
+        result = self.world.run(install, env=EN)
+        self.assertEqual(result.code, 0, result.text)
+        self.assertNotIn("提示：", result.text)
+        self.assertEqual((elsewhere / "uv" / "0.11.28" / "uv.exe").read_bytes(), UV_STANDIN.read_bytes())
+        self.assert_quiet_start(install)
 
     def test_a_stamp_file_that_is_not_utf8_means_one_more_install(self):
         install = e2e_install(self.drive)

@@ -3,28 +3,10 @@ application's exit code, on loopback stand-ins for every outside party."""
 import unittest
 
 from harness import failure_report
-from scenario import (CN_INDEX, CN_PY_MIRROR, DIRECT_BASE, EN_INDEX, EN_PY_MIRROR, PROXY1_BASE, PROXY2_BASE,
-                      ScenarioTest, e2e_install, tagged)
+from scenario import (CN_INDEX, CN_PY_MIRROR, DEPS_BANNER, DEPS_DONE, DIRECT_BASE, EN_INDEX, EN_PY_MIRROR,
+                      PROXY1_BASE, PROXY2_BASE, PY_BANNER, VENV_BANNER, ScenarioTest, download_lines, e2e_install,
+                      tagged)
 from scenario import hs
-
-PY_BANNER = "正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）..."
-VENV_BANNER = "创建 Python 环境（venv）..."
-DEPS_BANNER = "正在安装依赖（首次运行或 app 源码变化）..."
-DEPS_DONE = "依赖安装完成"
-
-
-def download_lines(label, bases_and_failures, drive):
-    """Banner and mirror line per attempt, the failure line where given, then
-    the ready line when the last attempt succeeded (failure None)."""
-    out = ""
-    for base, failure in bases_and_failures:
-        out += tagged(f"首次运行（{label}网络优先），正在下载 uv 0.11.28 ...", f"  镜像: {base}")
-        if failure:
-            out += tagged(f"  该镜像失败，尝试下一个: {failure}")
-    if bases_and_failures and not bases_and_failures[-1][1]:
-        out += tagged(f"uv 就绪: {drive}:\\kestrova-shared\\uv\\0.11.28\\uv.exe")
-    return out
-
 
 class FullRunTest(ScenarioTest):
     DRIVE = "p"
