@@ -7,7 +7,7 @@ import threading
 import time
 import unittest
 
-from harness import BUILD_DIR, REPORT_HINTS, WINE_RUN, wine_env
+from harness import BUILD_DIR, WINE_RUN, wine_env
 from scenario import (DEPS_BANNER, DEPS_DONE, DIRECT_BASE, E2E_ARCHIVE, PY_BANNER, VENV_BANNER, ScenarioTest,
                       download_lines, e2e_install, serve_archive, serve_held, tagged, win)
 
@@ -68,11 +68,10 @@ class FaultsTest(ScenarioTest):
         install = e2e_install(self.drive)
         runs = [self.world.start(install, env=EN) for _ in range(2)]
         results = [r.finish() for r in runs]
+        # The later one either replaces uv.exe or, refused because the
+        # earlier one runs it, uses that one: both start the application.
         for result in results:
-            ok = result.code == 0
-            clean_failure = result.code == 1 and result.text.endswith(REPORT_HINTS)
-            self.assertTrue(ok or clean_failure, result.text)
-        self.assertTrue(any(r.code == 0 for r in results), [r.text for r in results])
+            self.assertEqual(result.code, 0, result.text)
         self.assert_uv_complete()
         self.assertEqual([p.name for p in self.uv_dir.iterdir()], ["uv.exe"])
         # The stored stamp matches the sources: the next start installs nothing.
