@@ -38,7 +38,7 @@ target_link_libraries(kestrova_core PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advap
 # SHA256_HEADER names a header, generated at build time, that defines
 # KESTROVA_UV_SHA256 (for archives that exist only after the build).
 function(kestrova_add_launcher name)
-  cmake_parse_arguments(K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;OUTPUT_NAME" "" ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;OUTPUT_NAME" "")
   kestrova_app_identity_source(${name} "${K_APP_ID}" "${K_APP_NAME}" "${K_APP_MODULE}" identity_source)
   add_library(${name}_catalogue STATIC ${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp ${identity_source})
   target_link_libraries(${name}_catalogue PUBLIC kestrova_core)
