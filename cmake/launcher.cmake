@@ -1,5 +1,8 @@
-# Everything but the catalogue is built once into kestrova_core; each launcher
-# variant (release hosts, loopback hosts for tests) links its own catalogue.
+# Everything but the catalogue and the application's identity is built once
+# into kestrova_core; each launcher variant (release hosts, loopback hosts for
+# tests, another application) links its own <name>_catalogue, which holds both.
+include(${CMAKE_CURRENT_LIST_DIR}/app_identity.cmake)
+
 file(GLOB_RECURSE KESTROVA_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
   ${CMAKE_SOURCE_DIR}/src/storage/*.cpp
@@ -28,13 +31,16 @@ target_include_directories(kestrova_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(kestrova_core PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advapi32 z)
 
 # kestrova_add_launcher(<name> GITHUB h PROXY1 h PROXY2 h MIRROR h PYPI h PROBE_PORT n
-#                       SHA256 hex | SHA256_HEADER file)
-# Defines <name>_catalogue (a library) and <name> (the executable).
+#                       SHA256 hex | SHA256_HEADER file
+#                       APP_ID id APP_NAME name APP_MODULE module [OUTPUT_NAME file])
+# Defines <name>_catalogue (a library) and <name> (the executable, named
+# OUTPUT_NAME, else <name>).
 # SHA256_HEADER names a header, generated at build time, that defines
 # KESTROVA_UV_SHA256 (for archives that exist only after the build).
 function(kestrova_add_launcher name)
-  cmake_parse_arguments(K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT" "" ${ARGN})
-  add_library(${name}_catalogue STATIC ${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp)
+  cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;OUTPUT_NAME" "")
+  kestrova_app_identity_source(${name} "${K_APP_ID}" "${K_APP_NAME}" "${K_APP_MODULE}" identity_source)
+  add_library(${name}_catalogue STATIC ${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp ${identity_source})
   target_link_libraries(${name}_catalogue PUBLIC kestrova_core)
   target_compile_definitions(${name}_catalogue PRIVATE
     KESTROVA_GITHUB_HOST="${K_GITHUB}"
@@ -51,11 +57,15 @@ function(kestrova_add_launcher name)
   endif()
 
   string(REPLACE "." "," KESTROVA_FILE_VERSION_COMMAS "${KESTROVA_FILE_VERSION}")
+  set(KESTROVA_APP_NAME "${K_APP_NAME}")  # this variant's, for the version resource
   set(res_dir ${CMAKE_BINARY_DIR}/res/${name})
   configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.manifest ${res_dir}/Quorrel.manifest COPYONLY)
   configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.rc.in ${res_dir}/Quorrel.rc @ONLY)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/src/bootstrap/main.cpp ${res_dir}/Quorrel.rc)
-  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+  if(NOT K_OUTPUT_NAME)
+    set(K_OUTPUT_NAME ${name})
+  endif()
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME "${K_OUTPUT_NAME}")
   # Symbols stripped from release builds: half the size, nothing a user needs.
   target_link_options(${name} PRIVATE -municode $<$<CONFIG:Release>:-s>)
   # Both archives again, so symbols the catalogue needs from the core resolve.

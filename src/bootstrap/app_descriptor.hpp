@@ -8,6 +8,9 @@ struct AppDescriptor {
     std::string_view module;
 };
 
-inline constexpr AppDescriptor kApp{"quorrel", "Quorrel", "quorrel_app"};
-inline constexpr std::wstring_view kAppIdentifierW = L"quorrel";
-inline constexpr std::wstring_view kAppModuleW = L"quorrel_app";
+// Chosen at build time: each launcher variant compiles its own definitions
+// from app_identity.cpp.in, so one core serves every application.
+extern const AppDescriptor kApp;
+// The identifier and module as UTF-16, for paths and arguments (both ASCII).
+extern const std::wstring_view kAppIdentifierW;
+extern const std::wstring_view kAppModuleW;

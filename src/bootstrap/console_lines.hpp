@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// "[Quorrel]"
+// "[" display name "]", e.g. "[Quorrel]"
 std::string app_tag();
 // Tag, one space, message, "\n", in one write.
 void print_tagged(std::string_view message);

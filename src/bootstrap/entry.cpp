@@ -1,5 +1,6 @@
 #include "bootstrap/entry.hpp"
 
+#include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/console_lines.hpp"
 
 #include <new>
@@ -7,10 +8,11 @@
 #include <stdexcept>
 
 void print_failure_report(const LauncherError& error) {
+    const std::string tag = app_tag();
     write_console("\n");
-    write_console("[Quorrel] 启动失败: " + render_error_chain(error) + "\n");
-    write_console("[Quorrel] 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；\n");
-    write_console("[Quorrel] 或删除 exe 旁的 .kestrova\\quorrel 目录后重试。\n");
+    write_console(tag + " 启动失败: " + render_error_chain(error) + "\n");
+    write_console(tag + " 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；\n");
+    write_console(tag + " 或删除 exe 旁的 .kestrova\\" + std::string(kApp.identifier) + " 目录后重试。\n");
 }
 
 std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap) {

@@ -10,7 +10,7 @@ add_custom_command(
   DEPENDS uv_standin ${CMAKE_CURRENT_SOURCE_DIR}/e2e/make_e2e_archive.py ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/uv_archive.py
   COMMENT "uv stand-in release archive for the end-to-end launcher")
 
-kestrova_add_launcher(QuorrelE2E
+set(E2E_HOSTS
   GITHUB "${KESTROVA_TEST_GITHUB_HOST}"
   PROXY1 "${KESTROVA_TEST_PROXY1_HOST}"
   PROXY2 "${KESTROVA_TEST_PROXY2_HOST}"
@@ -18,4 +18,11 @@ kestrova_add_launcher(QuorrelE2E
   PYPI "${KESTROVA_TEST_PYPI_HOST}"
   SHA256_HEADER "${E2E_DIGEST_HEADER}"
   PROBE_PORT "${KESTROVA_TEST_PROBE_PORT}")
+kestrova_add_launcher(QuorrelE2E ${E2E_HOSTS} ${KESTROVA_TEST_APP})
+# The same launcher built for another application (sample/apps/inkwell); its
+# display name holds a space and Chinese, as a real one may.
+kestrova_add_launcher(InkwellE2E ${E2E_HOSTS} APP_ID inkwell APP_NAME "Inkwell 墨水" APP_MODULE inkwell_app)
 add_custom_target(e2e_uv_archive ALL DEPENDS ${E2E_ARCHIVE})
+# The archive rule runs once, before either catalogue, never twice at once.
+add_dependencies(QuorrelE2E_catalogue e2e_uv_archive)
+add_dependencies(InkwellE2E_catalogue e2e_uv_archive)

@@ -23,6 +23,22 @@ SAMPLE_APPS = SOURCE_DIR / "sample" / "apps"
 _counter = itertools.count()
 
 
+class App:
+    """The identity a launcher variant was built with."""
+
+    def __init__(self, identifier, name, module):
+        self.identifier = identifier
+        self.name = name
+        self.module = module
+
+    @property
+    def tag(self):
+        return f"[{self.name}]"
+
+
+QUORREL = App("quorrel", "Quorrel", "quorrel_app")
+
+
 class Drive:
     """A drive letter of the test prefix and the host folder behind it."""
 
@@ -45,29 +61,36 @@ class Drive:
 
 
 class InstallDir:
-    """A fresh install folder: the launcher as Quorrel.exe, optionally the sample app."""
+    """A fresh install folder laid out as dist/ is: the launcher as <name>.exe,
+    optionally the sample application in apps\\<id>."""
 
-    def __init__(self, drive, name=None, with_app=True, exe=LOOPBACK_EXE):
+    def __init__(self, drive, name=None, with_app=True, exe=LOOPBACK_EXE, app=QUORREL):
         self.drive = drive
+        self.app = app
         name = name or f"install-{os.getpid()}-{next(_counter)}"
         self.path = drive.root / name
         if self.path.exists():
             shutil.rmtree(self.path)
         self.path.mkdir(parents=True)
-        shutil.copy(exe, self.path / "Quorrel.exe")
+        self.exe = self.path / f"{app.name}.exe"
+        shutil.copy(exe, self.exe)
         if with_app:
-            shutil.copytree(SAMPLE_APPS, self.path / "apps")
+            shutil.copytree(SAMPLE_APPS / app.identifier, self.app_dir)
 
     @property
     def exe_win(self):
-        return self.drive.win(self.path / "Quorrel.exe")
+        return self.drive.win(self.exe)
+
+    @property
+    def app_dir(self):
+        return self.path / "apps" / self.app.identifier
 
     @property
     def data_dir(self):
-        return self.path / ".kestrova" / "quorrel"
+        return self.path / ".kestrova" / self.app.identifier
 
     def run(self, args=(), env=None, timeout=120):
-        return run_windows(self.path / "Quorrel.exe", args, env=env, timeout=timeout, exe_win=self.exe_win)
+        return run_windows(self.exe, args, env=env, timeout=timeout, exe_win=self.exe_win)
 
     def start(self, args=(), env=None):
         return Running(self.exe_win, args, env)
@@ -182,12 +205,14 @@ def run_measured(command, env, marker):
     return elapsed, peak[0], proc.stderr.decode("utf-8", "replace")
 
 
-REPORT_HINTS = (
-    "[Quorrel] 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；\n"
-    "[Quorrel] 或删除 exe 旁的 .kestrova\\quorrel 目录后重试。\n"
-)
+def report_hints(app):
+    return (f"{app.tag} 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；\n"
+            f"{app.tag} 或删除 exe 旁的 .kestrova\\{app.identifier} 目录后重试。\n")
 
 
-def failure_report(chain):
+REPORT_HINTS = report_hints(QUORREL)
+
+
+def failure_report(chain, app=QUORREL):
     """The four writes of the failure report, as bytes."""
-    return ("\n[Quorrel] 启动失败: " + chain + "\n" + REPORT_HINTS).encode("utf-8")
+    return (f"\n{app.tag} 启动失败: " + chain + "\n" + report_hints(app)).encode("utf-8")

@@ -14,7 +14,7 @@ import threading
 import unittest
 from pathlib import Path
 
-from harness import BUILD_DIR, Drive, InstallDir, run_windows
+from harness import BUILD_DIR, QUORREL, Drive, InstallDir, run_windows
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "fixtures"))
 import https_server as hs  # noqa: E402
@@ -185,12 +185,12 @@ class ScenarioTest(unittest.TestCase):
         return self.world
 
 
-def e2e_install(drive, name=None, with_app=True):
-    return InstallDir(drive, name=name, with_app=with_app, exe=E2E_EXE)
+def e2e_install(drive, name=None, with_app=True, exe=E2E_EXE, app=QUORREL):
+    return InstallDir(drive, name=name, with_app=with_app, exe=exe, app=app)
 
 
-def tagged(*messages):
-    return "".join(f"[Quorrel] {m}\n" for m in messages)
+def tagged(*messages, app=QUORREL):
+    return "".join(f"{app.tag} {m}\n" for m in messages)
 
 
 PY_BANNER = "正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）..."

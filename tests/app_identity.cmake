@@ -1,0 +1,8 @@
+# The application's identity is checked at configure time: the rules case by
+# case (cmake -P), and a real configure of the project that refuses bad values.
+add_test(NAME app_identity.rules
+         COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/app_identity_rules.cmake)
+add_test(NAME app_identity.configure_refuses
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/configure-refuses
+                 -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/configure_refuses.cmake)
+set_tests_properties(app_identity.configure_refuses PROPERTIES TIMEOUT 120)
