@@ -95,8 +95,9 @@ ProxyValueParts split_proxy_value(std::string_view value) {
     }
     // The user info runs to the last '@' of the whole value, not only of the
     // text before the first '/', '?' or '#': a password may hold those raw,
-    // and cut there its tail would be read (and shown) as the host. An '@'
-    // after the host can only make the value unusable, never show a password.
+    // and cut there its tail would be read (and shown) as the host. The price
+    // is that an '@' in a path misreads the value; proxy values have no use
+    // for a path, and the misreading still shows no password.
     if (auto at = rest.rfind('@'); at != std::string_view::npos) {
         parts.userinfo = rest.substr(0, at);
         rest.remove_prefix(at + 1);
