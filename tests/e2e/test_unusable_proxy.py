@@ -40,7 +40,7 @@ class UnusableProxyTest(ScenarioTest):
                 self.drive.clear()
                 world = self.make_world(international=False, domestic=False)
                 install = e2e_install(self.drive)
-                env = {name: value, "KESTROVA_STANDIN_EXIT": "7"}
+                env = {name: value, "KESTROVA_STANDIN_EXIT": "7", "KESTROVA_STANDIN_ECHO": seen_as}
                 first = world.run(install, env=env)
                 self.assertEqual(first.stderr, self.expected_first_start(install, line).encode("utf-8"))
                 self.assertEqual(first.code, 7)
