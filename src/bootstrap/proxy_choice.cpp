@@ -120,8 +120,9 @@ std::string shown_value(std::string_view value) {
     return shown;
 }
 
-// Letters, digits, '-', '.', '_', and non-ASCII characters other than white
-// space (international names): nothing WinHTTP would read as a separator.
+// Letters, digits, '-', '.', '_', and non-ASCII characters other than
+// controls, white space and U+FFFD (international names): nothing WinHTTP
+// would read as a separator of its proxy lists.
 bool is_host_name(std::string_view host) {
     if (host.empty()) return false;
     for (wchar_t c : to_wide(host)) {
