@@ -1,9 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bootstrap/proxy_choice.hpp"
+#include "support/scoped_env.hpp"
+
+namespace {
+
+std::string warning(const std::string& name, const std::string& shown) {
+    return "警告: 无法使用代理 " + name + "=" + shown + "（仅支持 http:// 代理），已忽略";
+}
+
+// Everything the choice makes the launcher print.
+std::string printed(const ProxyChoice& choice) {
+    return choice.unusable ? unusable_proxy_warning(*choice.unusable) : "";
+}
+
+}  // namespace
 
 TEST(ChooseProxy, DecisionTable) {
     struct Case {
@@ -23,6 +39,12 @@ TEST(ChooseProxy, DecisionTable) {
         {"all_proxy alone", {{"all_proxy", "a:1"}}, none, {"a:1", "", "", ""}},
         {"HTTP_PROXY alone: https goes direct, registry unused", {{"HTTP_PROXY", "h:1"}}, registry, {}},
         {"blank variable counts as unset", {{"HTTPS_PROXY", "  "}}, registry, {"rp:3128", "<local>;*.intra", "", ""}},
+        {"U+3000 alone counts as unset", {{"HTTPS_PROXY", "\u3000"}}, registry,
+         {"rp:3128", "<local>;*.intra", "", ""}},
+        {"no-break spaces alone count as unset", {{"ALL_PROXY", "\u00A0\u2003\u202F"}}, registry,
+         {"rp:3128", "<local>;*.intra", "", ""}},
+        {"Unicode white space around a value is trimmed", {{"HTTPS_PROXY", "\u3000\u00A0p:1\t\u2003"}}, none,
+         {"p:1", "", "", ""}},
         {"no port: 80", {{"HTTPS_PROXY", "http://p"}}, none, {"p:80", "", "", ""}},
         {"scheme case ignored", {{"HTTPS_PROXY", "HTTP://p:1"}}, none, {"p:1", "", "", ""}},
         {"credentials leave the server text", {{"HTTPS_PROXY", "http://u%40x:p%3Aw@p:3128"}}, none,
@@ -33,6 +55,8 @@ TEST(ChooseProxy, DecisionTable) {
         {"no_proxy with a wildcard entry", {{"HTTPS_PROXY", "p:1"}, {"no_proxy", "*.x.org"}}, none,
          {"p:1", "*.x.org", "", ""}},
         {"NO_PROXY star: direct", {{"HTTPS_PROXY", "p:1"}, {"NO_PROXY", "*"}}, none, {}},
+        {"NO_PROXY star: an unusable proxy is not even read", {{"HTTPS_PROXY", "socks5://p:1"}, {"NO_PROXY", "*"}},
+         none, {}},
         {"NO_PROXY alone does not enable the registry proxy's bypass", {{"NO_PROXY", "x"}}, registry,
          {"rp:3128", "<local>;*.intra", "", ""}},
         {"registry proxy with its override list", {}, registry, {"rp:3128", "<local>;*.intra", "", ""}},
@@ -43,26 +67,139 @@ TEST(ChooseProxy, DecisionTable) {
     };
     for (const auto& c : cases) {
         auto got = choose_proxy(c.variables, c.settings);
-        ASSERT_TRUE(got) << c.name << ": " << render_error_chain(got.error());
-        EXPECT_EQ(*got, c.expected) << c.name << ": " << got->server << " | " << got->bypass;
+        EXPECT_EQ(got, (ProxyChoice{c.expected, std::nullopt}))
+            << c.name << ": " << got.proxy.server << " | " << got.proxy.bypass << " | " << printed(got);
     }
 }
 
-TEST(ChooseProxy, UnusableProxyIsAnErrorWithoutCredentials) {
+// One value in HTTPS_PROXY: either the proxy it names, or the warning line,
+// and never the password in anything printed.
+TEST(ChooseProxy, ProxyValues) {
     struct Case {
-        ProxyVariables variables;
-        InternetSettingsProxy settings;
-        std::string text;
+        const char* value;
+        HttpProxy proxy;                   // the session proxy; empty server when ignored
+        const char* shown;                 // the value as the warning shows it; nullptr: no warning
+        std::vector<std::string> secrets;  // texts that must never be printed
     };
     const std::vector<Case> cases = {
-        {{{"HTTPS_PROXY", "socks5://user:hunter2@p:1080"}}, {}, "unsupported proxy scheme \"socks5\" in HTTPS_PROXY"},
-        {{{"all_proxy", "https://user:hunter2@p:443"}}, {}, "unsupported proxy scheme \"https\" in all_proxy"},
-        {{{"HTTPS_PROXY", "http://user:hunter2@"}}, {}, "proxy without a host in HTTPS_PROXY"},
-        {{}, {true, "socks=s:1;https=socks5://s:2", ""}, "unsupported proxy scheme \"socks5\" in ProxyServer"},
+        // schemes
+        {"http://p:8080", {"p:8080", "", "", ""}, nullptr, {}},
+        {"HTTP://p:8080", {"p:8080", "", "", ""}, nullptr, {}},
+        {"HtTp://p", {"p:80", "", "", ""}, nullptr, {}},
+        {"p:8080", {"p:8080", "", "", ""}, nullptr, {}},
+        {"https://p:443", {}, "https://p:443", {}},
+        {"HTTPS://u:hunter2@p:443", {}, "HTTPS://u:***@p:443", {"hunter2"}},
+        {"socks5://p:1080", {}, "socks5://p:1080", {}},
+        {"SOCKS5://u:hunter2@p", {}, "SOCKS5://u:***@p", {"hunter2"}},
+        {"socks5h://u:hunter2@p:1080", {}, "socks5h://u:***@p:1080", {"hunter2"}},
+        {"socks4://p:1080", {}, "socks4://p:1080", {}},
+        {"https://token@p:443", {}, "https://token@p:443", {}},
+        {"tok://en@p:1", {}, "tok://en@p:1", {}},
+        // user info: / ? # @ : raw and percent-encoded
+        {"http://u:pa/ss@p:3128", {"p:3128", "", "u", "pa/ss"}, nullptr, {}},
+        {"http://u:pa?ss@p:3128", {"p:3128", "", "u", "pa?ss"}, nullptr, {}},
+        {"http://u:pa#ss@p:3128", {"p:3128", "", "u", "pa#ss"}, nullptr, {}},
+        {"http://u:pa@ss@p:3128", {"p:3128", "", "u", "pa@ss"}, nullptr, {}},
+        {"http://u:pa:ss@p:3128", {"p:3128", "", "u", "pa:ss"}, nullptr, {}},
+        {"http://u:p/a?s#s@w:o@p:3128/", {"p:3128", "", "u", "p/a?s#s@w:o"}, nullptr, {}},
+        {"http://u:pa%2Fss%3F%23%40%3A@p:3128", {"p:3128", "", "u", "pa/ss?#@:"}, nullptr, {}},
+        {"u%3Ax:s3cret@p:8080", {"p:8080", "", "u:x", "s3cret"}, nullptr, {}},
+        {"alice:s3cret@proxy:8080/?next=https://x", {"proxy:8080", "", "alice", "s3cret"}, nullptr, {}},
+        {"al ice:s3cret@p:1", {"p:1", "", "al ice", "s3cret"}, nullptr, {}},
+        {"https://u:pa/ss@p:1", {}, "https://u:***@p:1", {"pa/ss"}},
+        {"socks5://u:p/a?s#s@w:o@p:1", {}, "socks5://u:***@p:1", {"p/a?s#s@w:o"}},
+        {"socks5://u:pa%2Fss%40x@p:1", {}, "socks5://u:***@p:1", {"pa%2Fss%40x", "pa/ss@x"}},
+        {"alice:s3cret@proxy:80a/?next=https://x", {}, "alice:***@proxy:80a/?next=https://x", {"s3cret"}},
+        // missing host, missing or non-numeric port, lists
+        {":8080", {}, ":8080", {}},
+        {"http://:8080", {}, "http://:8080", {}},
+        {"http://u:hunter2@", {}, "http://u:***@", {"hunter2"}},
+        {"http://u:hunter2@:8080", {}, "http://u:***@:8080", {"hunter2"}},
+        {"http://u:hun/ter2@/x", {}, "http://u:***@/x", {"hun/ter2"}},
+        {"proxy:", {}, "proxy:", {}},
+        {"proxy:abc", {}, "proxy:abc", {}},
+        {"u:hunter2@proxy:abc", {}, "u:***@proxy:abc", {"hunter2"}},
+        {"proxy:0", {}, "proxy:0", {}},
+        {"proxy:65536", {}, "proxy:65536", {}},
+        {"proxy:-1", {}, "proxy:-1", {}},
+        {"proxy:65535", {"proxy:65535", "", "", ""}, nullptr, {}},
+        {"proxy:08080", {"proxy:8080", "", "", ""}, nullptr, {}},
+        {"a:1; b:2", {}, "a:1; b:2", {}},
+        {"a:1,b:2", {}, "a:1,b:2", {}},
+        {"a;b:2", {}, "a;b:2", {}},
+        {"pro xy:8080", {}, "pro xy:8080", {}},
+        {"pro\u3000xy:8080", {}, "pro\u3000xy:8080", {}},
+        {"http:/p:1", {}, "http:/p:1", {}},
+        {"//p:1", {}, "//p:1", {}},
+        // bracketed IPv6 hosts
+        {"[::1]:8080", {"[::1]:8080", "", "", ""}, nullptr, {}},
+        {"http://[::1]", {"[::1]:80", "", "", ""}, nullptr, {}},
+        {"http://u:pw@[fe80::1]:3128/", {"[fe80::1]:3128", "", "u", "pw"}, nullptr, {}},
+        {"[::1", {}, "[::1", {}},
+        {"[]:1", {}, "[]:1", {}},
+        {"[::1]x", {}, "[::1]x", {}},
+        {"[::1]:", {}, "[::1]:", {}},
+        {"[p]:1", {}, "[p]:1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto got = choose_proxy({{"HTTPS_PROXY", c.value}}, {});
+        EXPECT_EQ(got.proxy, c.proxy) << got.proxy.server << " | " << got.proxy.username;
+        if (c.shown) {
+            EXPECT_EQ(printed(got), warning("HTTPS_PROXY", c.shown));
+        } else {
+            EXPECT_EQ(printed(got), "");
+        }
+        for (const auto& secret : c.secrets) {
+            EXPECT_EQ(printed(got).find(secret), std::string::npos) << secret;
+        }
+        // The password never becomes part of the proxy address either.
+        if (!got.proxy.password.empty()) {
+            EXPECT_EQ(got.proxy.server.find(got.proxy.password), std::string::npos);
+        }
+    }
+}
+
+TEST(ChooseProxy, AnUnusableValueIsNamedAndIgnored) {
+    struct Case {
+        const char* name;
+        ProxyVariables variables;
+        InternetSettingsProxy settings;
+        std::string line;
+    };
+    const InternetSettingsProxy registry{true, "rp:3128", ""};
+    const std::vector<Case> cases = {
+        {"lower-case name as given", {{"all_proxy", "socks5://127.0.0.1:1"}}, registry,
+         warning("all_proxy", "socks5://127.0.0.1:1")},
+        {"the chosen variable only: no fall-through to ALL_PROXY",
+         {{"HTTPS_PROXY", "https://u:secret@127.0.0.1:1"}, {"ALL_PROXY", "http://a:1"}}, registry,
+         warning("HTTPS_PROXY", "https://u:***@127.0.0.1:1")},
+        {"trimmed value shown", {{"HTTPS_PROXY", "\u3000socks5://p:1 "}}, {}, warning("HTTPS_PROXY", "socks5://p:1")},
+        {"NO_PROXY does not rescue it", {{"HTTPS_PROXY", "proxy:"}, {"NO_PROXY", "localhost"}}, {},
+         warning("HTTPS_PROXY", "proxy:")},
+        {"registry https entry", {}, {true, "http=a:1;https=socks5://u:hunter2@s:2", "<local>"},
+         warning("ProxyServer", "socks5://u:***@s:2")},
+        {"registry single entry", {}, {true, "s:x", ""}, warning("ProxyServer", "s:x")},
     };
     for (const auto& c : cases) {
         auto got = choose_proxy(c.variables, c.settings);
-        ASSERT_FALSE(got) << c.text;
-        EXPECT_EQ(render_error_chain(got.error()), c.text);
+        EXPECT_EQ(got.proxy, HttpProxy{}) << c.name;
+        EXPECT_EQ(printed(got), c.line) << c.name;
     }
+}
+
+// The real environment: Windows finds a variable whatever the case of its
+// name, and the warning names it as it is spelled there.
+TEST(SystemProxy, NamesTheVariableAsSpelled) {
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const wchar_t* name : {L"HTTPS_PROXY", L"ALL_PROXY", L"HTTP_PROXY", L"NO_PROXY"}) {
+        env.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+    }
+    env.push_back(std::make_unique<ScopedEnv>(L"Https_Proxy", L"socks5h://u:hunter2@127.0.0.1:1"));
+    ProxyChoice got = system_proxy();
+    EXPECT_EQ(got.proxy, HttpProxy{});
+    EXPECT_EQ(printed(got), warning("Https_Proxy", "socks5h://u:***@127.0.0.1:1"));
+
+    env.push_back(std::make_unique<ScopedEnv>(L"HTTPS_PROXY", L"\u3000http://u:hunter2@127.0.0.1:9\u00A0"));
+    EXPECT_EQ(system_proxy(), (ProxyChoice{{"127.0.0.1:9", "", "u", "hunter2"}, std::nullopt}));
 }

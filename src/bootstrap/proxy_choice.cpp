@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* kProxyVariableNames[] = {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy",
                                                "HTTP_PROXY",  "http_proxy",  "NO_PROXY",  "no_proxy"};
+constexpr std::string_view kRegistryValueName = "ProxyServer";
 
+// List entries (NO_PROXY, ProxyServer) are separated by ASCII blanks only.
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -29,12 +31,14 @@ std::vector<std::string_view> split(std::string_view s, std::string_view separat
     }
 }
 
-// The first of the names that is set to something other than blanks.
+// The first of the names that is set, with its trimmed value.
 std::optional<std::pair<std::string, std::string>> first_set(const ProxyVariables& v,
                                                              std::initializer_list<const char*> names) {
     for (const char* name : names) {
         auto it = v.find(name);
-        if (it != v.end() && !trim(it->second).empty()) return std::pair{std::string(name), std::string(trim(it->second))};
+        if (it != v.end() && proxy_value_set(it->second)) {
+            return std::pair{std::string(name), trim_unicode_white_space(it->second)};
+        }
     }
     return std::nullopt;
 }
@@ -59,36 +63,149 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
-// "[http://][user[:password]@]host[:port][/...]" as a session proxy.
-Result<HttpProxy> parse_proxy_url(std::string_view value, std::string_view source) {
-    HttpProxy proxy;
-    std::string_view rest = value;
-    if (auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
-        std::string scheme = ascii_lower(rest.substr(0, scheme_end));
-        // WinHTTP speaks plain HTTP (and CONNECT) to a proxy, nothing else.
-        if (scheme != "http") {
-            return std::unexpected(
-                LauncherError::message("unsupported proxy scheme \"" + scheme + "\" in " + std::string(source)));
-        }
-        rest.remove_prefix(scheme_end + 3);
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_scheme_name(std::string_view s) {
+    if (s.empty() || !is_alpha(s.front())) return false;
+    for (char c : s) {
+        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return false;
     }
-    rest = rest.substr(0, rest.find_first_of("/?#"));
+    return true;
+}
+
+// "[scheme://][userinfo@]rest". Use and display cut a value at the same
+// places, so the text shown hides exactly what is read as the password.
+struct ProxyValueParts {
+    std::string_view scheme;         // empty: none given
+    std::string_view scheme_prefix;  // the scheme and "://" as written
+    std::optional<std::string_view> userinfo;
+    std::string_view rest;  // host, port and whatever follows them
+};
+
+ProxyValueParts split_proxy_value(std::string_view value) {
+    ProxyValueParts parts;
+    std::string_view rest = value;
+    // Only a scheme name counts: in "alice:pw@proxy:1/?next=https://x" the
+    // text before "://" is user info, not a scheme.
+    if (auto end = value.find("://"); end != std::string_view::npos && is_scheme_name(value.substr(0, end))) {
+        parts.scheme = value.substr(0, end);
+        parts.scheme_prefix = value.substr(0, end + 3);
+        rest.remove_prefix(end + 3);
+    }
+    // The user info runs to the last '@' of the whole value, not only of the
+    // text before the first '/', '?' or '#': a password may hold those raw,
+    // and cut there its tail would be read (and shown) as the host. The price
+    // is that an '@' in a path misreads the value; proxy values have no use
+    // for a path, and the misreading still shows no password.
     if (auto at = rest.rfind('@'); at != std::string_view::npos) {
-        std::string_view userinfo = rest.substr(0, at);
-        auto colon = userinfo.find(':');
-        proxy.username = percent_decode(userinfo.substr(0, colon));
-        if (colon != std::string_view::npos) proxy.password = percent_decode(userinfo.substr(colon + 1));
+        parts.userinfo = rest.substr(0, at);
         rest.remove_prefix(at + 1);
     }
-    if (rest.empty()) {
-        return std::unexpected(LauncherError::message("proxy without a host in " + std::string(source)));
+    parts.rest = rest;
+    return parts;
+}
+
+// The value as the warning shows it: everything after the first ':' of the
+// user info is the password, whatever else makes the value unusable.
+std::string shown_value(std::string_view value) {
+    const ProxyValueParts parts = split_proxy_value(value);
+    if (!parts.userinfo) return std::string(value);
+    std::string shown(parts.scheme_prefix);
+    auto colon = parts.userinfo->find(':');
+    shown += parts.userinfo->substr(0, colon);
+    if (colon != std::string_view::npos) shown += ":***";
+    shown += '@';
+    shown += parts.rest;
+    return shown;
+}
+
+// Letters, digits, '-', '.', '_', and non-ASCII characters other than
+// controls, white space and U+FFFD (international names): nothing WinHTTP
+// would read as a separator of its proxy lists.
+bool is_host_name(std::string_view host) {
+    if (host.empty()) return false;
+    for (wchar_t c : to_wide(host)) {
+        bool ascii_ok = c < 0x80 && (is_alpha(static_cast<char>(c)) || is_digit(static_cast<char>(c)) || c == '-' ||
+                                     c == '.' || c == '_');
+        bool other_ok = c >= 0xA0 && c != 0xFFFD && !is_unicode_white_space(c);
+        if (!ascii_ok && !other_ok) return false;
     }
-    proxy.server = std::string(rest);
-    // A bracketed IPv6 host carries colons of its own.
-    auto close = proxy.server.rfind(']');
-    auto colon = proxy.server.rfind(':');
-    if (colon == std::string::npos || (close != std::string::npos && colon < close)) proxy.server += ":80";
+    return true;
+}
+
+bool is_ipv6_literal(std::string_view inside) {
+    if (inside.find(':') == std::string_view::npos) return false;
+    for (char c : inside) {
+        if (!is_digit(c) && !(c >= 'a' && c <= 'f') && !(c >= 'A' && c <= 'F') && c != ':' && c != '.') return false;
+    }
+    return true;
+}
+
+std::optional<unsigned> port_number(std::string_view digits) {
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    unsigned port = 0;
+    for (char c : digits) {
+        if (!is_digit(c)) return std::nullopt;
+        port = port * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (port < 1 || port > 65535) return std::nullopt;
+    return port;
+}
+
+// "host[:port]" or "[v6][:port]" as "host:port", port 80 when none is given.
+std::optional<std::string> proxy_server(std::string_view authority) {
+    std::string_view host = authority;
+    std::optional<std::string_view> port;
+    if (authority.starts_with('[')) {
+        auto close = authority.find(']');
+        if (close == std::string_view::npos || !is_ipv6_literal(authority.substr(1, close - 1))) return std::nullopt;
+        host = authority.substr(0, close + 1);
+        std::string_view tail = authority.substr(close + 1);
+        if (!tail.empty()) {
+            if (tail.front() != ':') return std::nullopt;
+            port = tail.substr(1);
+        }
+    } else {
+        if (auto colon = authority.find(':'); colon != std::string_view::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon + 1);
+        }
+        if (!is_host_name(host)) return std::nullopt;
+    }
+    unsigned number = 80;
+    if (port) {
+        auto parsed = port_number(*port);
+        if (!parsed) return std::nullopt;
+        number = *parsed;
+    }
+    return std::string(host) + ":" + std::to_string(number);
+}
+
+// "[http://][user[:password]@]host[:port][/...]" as a session proxy; nothing
+// for a value this client cannot use.
+std::optional<HttpProxy> usable_proxy(std::string_view value) {
+    const ProxyValueParts parts = split_proxy_value(value);
+    // WinHTTP speaks plain HTTP (and CONNECT) to a proxy, nothing else.
+    if (!parts.scheme.empty() && ascii_lower(parts.scheme) != "http") return std::nullopt;
+    auto server = proxy_server(parts.rest.substr(0, parts.rest.find_first_of("/?#")));
+    if (!server) return std::nullopt;
+    HttpProxy proxy;
+    proxy.server = std::move(*server);
+    if (parts.userinfo) {
+        auto colon = parts.userinfo->find(':');
+        proxy.username = percent_decode(parts.userinfo->substr(0, colon));
+        if (colon != std::string_view::npos) proxy.password = percent_decode(parts.userinfo->substr(colon + 1));
+    }
     return proxy;
+}
+
+ProxyChoice proxy_from(std::string_view value, std::string_view name, std::string bypass) {
+    if (auto proxy = usable_proxy(value)) {
+        proxy->bypass = std::move(bypass);
+        return {std::move(*proxy), std::nullopt};
+    }
+    return {HttpProxy{}, UnusableProxy{std::string(name), shown_value(value)}};
 }
 
 // NO_PROXY's comma list in WinHTTP's bypass form: a name also covers its
@@ -134,35 +251,42 @@ std::string registry_https_server(std::string_view server) {
 
 }  // namespace
 
-Result<HttpProxy> choose_proxy(const ProxyVariables& variables, const InternetSettingsProxy& settings) {
+bool proxy_value_set(std::string_view value) { return !trim_unicode_white_space(value).empty(); }
+
+ProxyChoice choose_proxy(const ProxyVariables& variables, const InternetSettingsProxy& settings) {
     bool any_set = first_set(variables, {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy", "HTTP_PROXY",
                                          "http_proxy"})
                        .has_value();
     if (any_set) {
         // Every download is https: HTTP_PROXY serves plain-http URLs only.
         auto chosen = first_set(variables, {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"});
-        if (!chosen) return HttpProxy{};
+        if (!chosen) return {};
         auto no_proxy = first_set(variables, {"NO_PROXY", "no_proxy"});
-        if (no_proxy && trim(no_proxy->second) == "*") return HttpProxy{};
-        auto proxy = parse_proxy_url(chosen->second, chosen->first);
-        if (!proxy) return proxy;
-        if (no_proxy) proxy->bypass = bypass_from_no_proxy(no_proxy->second);
-        return proxy;
+        if (no_proxy && no_proxy->second == "*") return {};
+        return proxy_from(chosen->second, chosen->first, no_proxy ? bypass_from_no_proxy(no_proxy->second) : "");
     }
-    if (!settings.enabled) return HttpProxy{};
+    if (!settings.enabled) return {};
     std::string server = registry_https_server(settings.server);
-    if (server.empty()) return HttpProxy{};
-    auto proxy = parse_proxy_url(server, "ProxyServer");
-    if (!proxy) return proxy;
-    proxy->bypass = settings.override_list;
-    return proxy;
+    if (server.empty()) return {};
+    return proxy_from(server, kRegistryValueName, settings.override_list);
 }
 
-Result<HttpProxy> system_proxy() {
+std::string unusable_proxy_warning(const UnusableProxy& unusable) {
+    return "警告: 无法使用代理 " + unusable.name + "=" + unusable.shown + "（仅支持 http:// 代理），已忽略";
+}
+
+ProxyChoice system_proxy() {
     ProxyVariables variables;
     for (const char* name : kProxyVariableNames) {
-        std::wstring wide(name, name + std::char_traits<char>::length(name));
-        if (auto value = env_var(wide.c_str())) variables.emplace(name, *value);
+        if (auto value = env_var(to_wide(name).c_str())) variables.emplace(name, *value);
     }
-    return choose_proxy(variables, read_internet_settings_proxy());
+    ProxyChoice choice = choose_proxy(variables, read_internet_settings_proxy());
+    // Windows finds a variable whatever the case of its name; the warning
+    // names it as the user wrote it.
+    if (choice.unusable && choice.unusable->name != kRegistryValueName) {
+        if (auto spelled = env_var_name(to_wide(choice.unusable->name).c_str())) {
+            choice.unusable->name = to_utf8(*spelled);
+        }
+    }
+    return choice;
 }

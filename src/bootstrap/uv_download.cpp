@@ -27,10 +27,11 @@ Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const Mirror
     const std::wstring download_file = join_path(version_dir, uv_download_name(pid));
     const std::wstring staging_file = join_path(version_dir, uv_staging_name(pid));
 
-    auto proxy = system_proxy();
-    if (!proxy) return std::unexpected(std::move(proxy.error()));
-    auto client = HttpClient::open(HttpSettings{.proxy = std::move(*proxy)});
+    ProxyChoice proxy = system_proxy();
+    auto client = HttpClient::open(HttpSettings{.proxy = std::move(proxy.proxy)});
     if (!client) return std::unexpected(std::move(client.error()));
+    // Said once, where the downloading starts; the variable stays set for uv.
+    if (proxy.unusable && !bases.empty()) print_plain(unusable_proxy_warning(*proxy.unusable));
 
     std::optional<LauncherError> last_error;
     for (const auto& base : bases) {

@@ -1,6 +1,7 @@
 #include "mirrors/edition_resolution.hpp"
 
 #include "bootstrap/console_lines.hpp"
+#include "bootstrap/proxy_choice.hpp"
 #include "mirrors/config_file.hpp"
 #include "mirrors/edition_cache.hpp"
 #include "platform/environment.hpp"
@@ -40,7 +41,7 @@ std::optional<NetEdition> from_config_file(const std::wstring& exe_dir) {
 bool proxy_configured() {
     for (const wchar_t* name : kProxyVariables) {
         auto value = env_var(name);
-        if (value && !trim_unicode_white_space(*value).empty()) return true;
+        if (value && proxy_value_set(*value)) return true;
     }
     return false;
 }

@@ -5,32 +5,13 @@
 #include <algorithm>
 
 #include "platform/command_line.hpp"
+#include "platform/environment.hpp"
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
 
 namespace {
 
 ScopedChildRunner* g_runner = nullptr;
-
-bool same_name(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                TRUE) == CSTR_EQUAL;
-}
-
-// Hidden entries such as "=C:=C:\dir" keep their leading '=' in the name.
-std::wstring_view entry_name(std::wstring_view entry) {
-    auto eq = entry.find(L'=', 1);
-    return eq == std::wstring_view::npos ? entry : entry.substr(0, eq);
-}
-
-std::vector<std::wstring> current_environment() {
-    std::vector<std::wstring> entries;
-    wchar_t* block = GetEnvironmentStringsW();
-    if (!block) return entries;
-    for (const wchar_t* p = block; *p; p += entries.back().size() + 1) entries.emplace_back(p);
-    FreeEnvironmentStringsW(block);
-    return entries;
-}
 
 // An inheritable copy of one of the launcher's standard handles, or none.
 UniqueHandle inheritable_copy(DWORD which) {
@@ -53,7 +34,7 @@ Result<std::uint32_t> start_and_wait(const ChildProcess& child) {
     std::wstring command_line = build_command_line(child.program, child.arguments);
 
     std::wstring block;
-    for (const auto& entry : merge_environment(current_environment(), child.environment)) {
+    for (const auto& entry : merge_environment(environment_entries(), child.environment)) {
         block += entry;
         block += L'\0';
     }
@@ -125,7 +106,7 @@ Result<std::uint32_t> start_and_wait(const ChildProcess& child) {
 
 void ChildProcess::set_env(std::wstring name, std::wstring value) {
     for (auto& [n, v] : environment) {
-        if (same_name(n, name)) {
+        if (same_variable_name(n, name)) {
             v = std::move(value);
             return;
         }
@@ -135,7 +116,7 @@ void ChildProcess::set_env(std::wstring name, std::wstring value) {
 
 const std::wstring* ChildProcess::env(std::wstring_view name) const {
     for (const auto& [n, v] : environment) {
-        if (same_name(n, name)) return &v;
+        if (same_variable_name(n, name)) return &v;
     }
     return nullptr;
 }
@@ -145,8 +126,9 @@ std::vector<std::wstring> merge_environment(const std::vector<std::wstring>& cur
     std::vector<std::wstring> merged = current;
     for (const auto& [name, value] : additions) {
         std::wstring entry = name + L"=" + value;
-        auto it = std::find_if(merged.begin(), merged.end(),
-                               [&](const std::wstring& e) { return same_name(entry_name(e), name); });
+        auto it = std::find_if(merged.begin(), merged.end(), [&](const std::wstring& e) {
+            return same_variable_name(environment_entry_name(e), name);
+        });
         if (it != merged.end()) {
             *it = std::move(entry);
         } else {
@@ -155,7 +137,7 @@ std::vector<std::wstring> merge_environment(const std::vector<std::wstring>& cur
     }
     // Windows expects the block sorted by name, without regard to case.
     std::stable_sort(merged.begin(), merged.end(), [](const std::wstring& a, const std::wstring& b) {
-        std::wstring_view na = entry_name(a), nb = entry_name(b);
+        std::wstring_view na = environment_entry_name(a), nb = environment_entry_name(b);
         return CompareStringOrdinal(na.data(), static_cast<int>(na.size()), nb.data(), static_cast<int>(nb.size()),
                                     TRUE) == CSTR_LESS_THAN;
     });

@@ -26,3 +26,30 @@ std::optional<std::string> env_var(const wchar_t* name) {
     if (!value) return std::nullopt;
     return to_utf8_strict(*value);
 }
+
+std::vector<std::wstring> environment_entries() {
+    std::vector<std::wstring> entries;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block) return entries;
+    for (const wchar_t* p = block; *p; p += entries.back().size() + 1) entries.emplace_back(p);
+    FreeEnvironmentStringsW(block);
+    return entries;
+}
+
+std::wstring_view environment_entry_name(std::wstring_view entry) {
+    auto eq = entry.find(L'=', 1);
+    return eq == std::wstring_view::npos ? entry : entry.substr(0, eq);
+}
+
+bool same_variable_name(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+std::optional<std::wstring> env_var_name(const wchar_t* name) {
+    for (const auto& entry : environment_entries()) {
+        std::wstring_view entry_name = environment_entry_name(entry);
+        if (same_variable_name(entry_name, name)) return std::wstring(entry_name);
+    }
+    return std::nullopt;
+}

@@ -1,9 +1,22 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The variable's value as UTF-8, or nothing when it is unset or not valid
 // Unicode (a lone surrogate).
 std::optional<std::string> env_var(const wchar_t* name);
 // The raw value, for paths that are used as they are.
 std::optional<std::wstring> env_var_wide(const wchar_t* name);
+
+// This process's environment block, one "NAME=value" entry each, in order.
+std::vector<std::wstring> environment_entries();
+// The name part of an entry; hidden entries such as "=C:=C:\dir" keep
+// their leading '='.
+std::wstring_view environment_entry_name(std::wstring_view entry);
+// Variable names compare as Windows compares them: ordinal, ignoring case.
+bool same_variable_name(std::wstring_view a, std::wstring_view b);
+// The name of the variable that `name` finds, spelled as the environment
+// block holds it; nothing when it is unset.
+std::optional<std::wstring> env_var_name(const wchar_t* name);
