@@ -1,0 +1,10 @@
+# Run-time protections for every Windows program built here.
+# Stack protector: libssp comes in statically (-static), so __stack_chk_fail
+# lives in the exe, not in libssp-0.dll. _FORTIFY_SOURCE=2 is the highest
+# level mingw-w64 10's headers know; they check it only when optimizing.
+add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2)
+add_link_options(-fstack-protector-strong)
+# ASLR with 64-bit entropy, DEP, terminal-server aware. binutils 2.40 sets the
+# first three by default; they are spelled out so that a linker changing its
+# defaults cannot drop them. It has no switch for the CET shadow-stack flag.
+add_link_options(LINKER:--dynamicbase,--high-entropy-va,--nxcompat,--tsaware)
