@@ -4,6 +4,10 @@
 # level mingw-w64 10's headers know; they check it only when optimizing.
 add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2)
 add_link_options(-fstack-protector-strong)
+# libssp seeds its guard through a cryptographic provider that costs every
+# start dearly; each program carries a cheaper seeding of the same strength.
+add_library(kestrova_stack_guard OBJECT ${CMAKE_SOURCE_DIR}/src/platform/stack_guard.cpp)
+link_libraries($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:kestrova_stack_guard>)
 # ASLR with 64-bit entropy, DEP, terminal-server aware. binutils 2.40 sets the
 # first three by default; they are spelled out so that a linker changing its
 # defaults cannot drop them. It has no switch for the CET shadow-stack flag.

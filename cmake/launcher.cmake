@@ -5,7 +5,7 @@ file(GLOB_RECURSE KESTROVA_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/storage/*.cpp
   ${CMAKE_SOURCE_DIR}/src/mirrors/*.cpp
   ${CMAKE_SOURCE_DIR}/src/bootstrap/*.cpp)
-list(FILTER KESTROVA_CORE_SOURCES EXCLUDE REGEX "/(main|catalogue_hosts)\\.cpp$")
+list(FILTER KESTROVA_CORE_SOURCES EXCLUDE REGEX "/(main|catalogue_hosts|stack_guard)\\.cpp$")
 
 # WinHTTP, CNG and Winsock are delay-loaded: a second start, which neither
 # probes nor downloads, never loads them.

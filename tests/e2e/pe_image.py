@@ -3,7 +3,7 @@ signing tool wrote (flags, time stamp, data directories, sections, imports)."""
 import struct
 from dataclasses import dataclass
 
-DIR_IMPORT, DIR_SECURITY, DIR_BASERELOC = 1, 4, 5
+DIR_IMPORT, DIR_RESOURCE, DIR_SECURITY, DIR_BASERELOC, DIR_DEBUG = 1, 2, 4, 5, 6
 
 
 @dataclass
@@ -62,3 +62,17 @@ class PeImage:
                 return names
             names.append(self.c_string(name_rva))
             at += 20
+
+    def resource_time_stamps(self):
+        """The time stamp of every directory in the resource tree."""
+        root = self.offset(self.directories[DIR_RESOURCE][0])
+        stamps, pending = [], [0]
+        while pending:
+            at = root + pending.pop()
+            stamp, _, _, named, ids = struct.unpack_from("<IHHHH", self.data, at + 4)
+            stamps.append(stamp)
+            for i in range(named + ids):
+                target = struct.unpack_from("<I", self.data, at + 16 + 8 * i + 4)[0]
+                if target & 0x80000000:
+                    pending.append(target & 0x7FFFFFFF)
+        return stamps

@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 
 from harness import BUILD_DIR, RELEASE_EXE, SOURCE_DIR
-from pe_image import DIR_BASERELOC, DIR_SECURITY, PeImage
+from pe_image import DIR_BASERELOC, DIR_DEBUG, DIR_SECURITY, PeImage
 
 EPOCH_FILE = BUILD_DIR / "source-date-epoch"
 
@@ -44,13 +44,19 @@ class ReleaseExe(unittest.TestCase):
         self.assertLessEqual(text.rva, address - self.image.image_base)
         self.assertLess(address - self.image.image_base, text.rva + text.virtual_size)
 
+    def test_guard_is_seeded_before_libssp_would_load_a_crypto_provider(self):
+        # Constructors run from the end of the list: a prioritised one first.
+        self.assertRegex(self.map, r"\n \.ctors\.\d+ +0x[0-9a-f]+ +0x8 .*\(stack_guard\.cpp\.obj\)\n")
+
     def test_imports_no_runtime_library(self):
         dlls = self.image.imported_dlls()
         self.assertIn("KERNEL32.dll", dlls)
         self.assertEqual([d for d in dlls if d.lower().startswith("lib")], [])
 
-    def test_time_stamp_is_the_source_date_epoch(self):
+    def test_time_stamp_is_the_source_date_epoch_and_only_there(self):
         self.assertEqual(self.image.timestamp, int(EPOCH_FILE.read_text()))
+        self.assertEqual(set(self.image.resource_time_stamps()), {0})
+        self.assertEqual(self.image.directories[DIR_DEBUG], (0, 0))
 
     def test_no_build_path_inside(self):
         for folder in {str(SOURCE_DIR), str(BUILD_DIR), str(BUILD_DIR.resolve())}:
