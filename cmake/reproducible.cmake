@@ -1,4 +1,5 @@
 # Same commit, same bytes: no build path and no clock reading in any output.
+# The section layout follows the link order, fixed by the sorted globs.
 # The last matching map wins, so the build tree (inside the source tree for
 # the presets) comes after the source tree.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
