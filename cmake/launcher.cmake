@@ -8,18 +8,21 @@ file(GLOB_RECURSE KESTROVA_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/storage/*.cpp
   ${CMAKE_SOURCE_DIR}/src/mirrors/*.cpp
   ${CMAKE_SOURCE_DIR}/src/bootstrap/*.cpp)
-list(FILTER KESTROVA_CORE_SOURCES EXCLUDE REGEX "/(main|catalogue_hosts)\\.cpp$")
+list(FILTER KESTROVA_CORE_SOURCES EXCLUDE REGEX "/(main|catalogue_hosts|stack_guard)\\.cpp$")
 
 # WinHTTP, CNG and Winsock are delay-loaded: a second start, which neither
 # probes nor downloads, never loads them.
 find_program(KESTROVA_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
 set(KESTROVA_DELAY_LIBS)
+# dlltool runs beside its output: it names members and symbols after the path
+# it is given, and no build path may reach the link.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/delayload)
 foreach(dll winhttp bcrypt ws2_32)
   set(def ${CMAKE_SOURCE_DIR}/cmake/delayload/${dll}.def)
   set(lib ${CMAKE_BINARY_DIR}/delayload/lib${dll}_delay.a)
   add_custom_command(OUTPUT ${lib}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/delayload
-    COMMAND ${KESTROVA_DLLTOOL} --input-def ${def} --dllname ${dll}.dll --output-delaylib ${lib}
+    COMMAND ${KESTROVA_DLLTOOL} --input-def ${def} --dllname ${dll}.dll --output-delaylib lib${dll}_delay.a
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/delayload
     DEPENDS ${def})
   list(APPEND KESTROVA_DELAY_LIBS ${lib})
 endforeach()

@@ -1,0 +1,70 @@
+"""A whole release build signed by the build itself: the first release tree
+of the reproducibility check (scripts/check-reproducible.sh, run before this
+suite) is configured with a throw-away certificate and its archive target
+built again. dist/ then holds a signed exe that verifies, the archive holds
+that same exe, SHA256SUMS matches both, and the exe in the build tree stays
+the unsigned, reproducible one. Configured without the certificate again,
+the tree ships the unsigned exe."""
+import hashlib
+import os
+import subprocess
+import tempfile
+import unittest
+import zipfile
+from pathlib import Path
+
+from harness import BUILD_DIR
+from signing import ThrowawayCertificate
+
+TREE = BUILD_DIR / "reproducible" / "a"
+
+
+def sha256(path):
+    return hashlib.sha256(path.read_bytes()).hexdigest()
+
+
+class SignedRelease(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not (TREE / "dist").is_dir():
+            raise AssertionError(f"no release tree at {TREE}: run scripts/check-reproducible.sh {TREE.parent} first")
+        # The copy has no history: keep the epoch it was built with.
+        cls.env = {**os.environ, "SOURCE_DATE_EPOCH": (TREE / "build" / "release" / "source-date-epoch").read_text().strip()}
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.cert = ThrowawayCertificate(Path(cls.tmp.name))
+        cls.exe = next((TREE / "dist").glob("*.exe"))
+        cls.built = TREE / "build" / "release" / cls.exe.name
+        cls.unsigned = sha256(cls.built)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def build(self, *definitions):
+        output = ""
+        for command in (["cmake", "--preset", "release", *definitions],
+                        ["cmake", "--build", "--preset", "release", "--target", "release_archive"]):
+            proc = subprocess.run(command, cwd=TREE, env=self.env, text=True,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            output += proc.stdout
+            self.assertEqual(proc.returncode, 0, proc.stdout)
+        self.assertNotIn(self.cert.password, output)
+
+    def test_signed_then_unsigned_again(self):
+        self.build(f"-DKESTROVA_SIGN_PKCS12={self.cert.pkcs12}", f"-DKESTROVA_SIGN_PASSWORD_FILE={self.cert.password_file}")
+        code, report = self.cert.verify(self.exe)
+        self.assertEqual(code, 0, report)
+        archive = next((TREE / "dist").glob("*.zip"))
+        with zipfile.ZipFile(archive) as z:
+            self.assertEqual(z.read(self.exe.name), self.exe.read_bytes())
+        check = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=TREE / "dist", capture_output=True, text=True)
+        self.assertEqual((check.returncode, check.stdout), (0, f"{self.exe.name}: OK\n{archive.name}: OK\n"))
+        self.assertEqual(sha256(self.built), self.unsigned)
+
+        self.build("-DKESTROVA_SIGN_PKCS12=", "-DKESTROVA_SIGN_PASSWORD_FILE=")
+        self.assertEqual(sha256(self.exe), self.unsigned)
+        self.assertNotEqual(self.cert.verify(self.exe)[0], 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
