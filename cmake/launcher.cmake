@@ -2,6 +2,7 @@
 # variant (release hosts, loopback hosts for tests) links its own catalogue.
 file(GLOB_RECURSE KESTROVA_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/conventions/*.cpp
   ${CMAKE_SOURCE_DIR}/src/storage/*.cpp
   ${CMAKE_SOURCE_DIR}/src/mirrors/*.cpp
   ${CMAKE_SOURCE_DIR}/src/bootstrap/*.cpp)

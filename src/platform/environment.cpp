@@ -26,3 +26,8 @@ std::optional<std::string> env_var(const wchar_t* name) {
     if (!value) return std::nullopt;
     return to_utf8_strict(*value);
 }
+
+int compare_env_names(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) -
+           CSTR_EQUAL;
+}
