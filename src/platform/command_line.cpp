@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "conventions/command_line.hpp"
+
 std::vector<std::wstring> own_arguments() {
     auto all = split_command_line(GetCommandLineW());
     if (!all.empty()) all.erase(all.begin());

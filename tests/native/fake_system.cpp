@@ -91,8 +91,6 @@ std::wstring system_message(std::uint32_t code) {
     }
 }
 
-LauncherError last_os_error() { return os_error(0); }
-
 Result<std::uint32_t> start_child_process(const ChildProcess&) {
     return std::unexpected(LauncherError::message("the native build starts no processes"));
 }
