@@ -5,6 +5,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/app_identity.cmake)
 
 file(GLOB_RECURSE KESTROVA_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/conventions/*.cpp
   ${CMAKE_SOURCE_DIR}/src/storage/*.cpp
   ${CMAKE_SOURCE_DIR}/src/mirrors/*.cpp
   ${CMAKE_SOURCE_DIR}/src/bootstrap/*.cpp)

@@ -1,12 +1,50 @@
 #!/bin/sh
 # Builds and runs every test: ./scripts/test.sh [ctest arguments...]
+#   1. the Wine suite (build/test, in scripts/sandbox.sh);
+#   2. the native unit tests under AddressSanitizer and UBSan (build/native);
+#   3. each fuzz target for KESTROVA_FUZZ_SECONDS (default 30; 0 skips).
+# Arguments go on to both CTest runs; a run given arguments skips fuzzing.
+# Every step runs; the script fails when any of them failed.
 set -eu
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
 scripts/install-deps.sh
 # KESTROVA_BUILD_DIR picks another build tree (and with it another prefix).
 BUILD="${KESTROVA_BUILD_DIR:-$ROOT/build/test}"
-export KESTROVA_BUILD_DIR="$BUILD"
-cmake --preset test -B "$BUILD" >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
-exec scripts/run-tests.sh "$@"
+NATIVE="${KESTROVA_NATIVE_BUILD_DIR:-$ROOT/build/native}"
+export KESTROVA_BUILD_DIR="$BUILD" KESTROVA_NATIVE_BUILD_DIR="$NATIVE"
+FUZZ_SECONDS="${KESTROVA_FUZZ_SECONDS:-30}"
+[ $# -eq 0 ] || FUZZ_SECONDS=0
+
+summary=""
+failed=0
+step() {  # step <name> <command...>: runs it, records its result and time
+  name="$1"
+  shift
+  echo "== $name"
+  start=$(date +%s)
+  if "$@"; then result=passed; else result=FAILED; failed=1; fi
+  line="== $name: $result ($(( $(date +%s) - start )) s)"
+  echo "$line"
+  summary="$summary$line
+"
+}
+
+wine_suite() {
+  cmake --preset test -B "$BUILD" >/dev/null &&
+    cmake --build "$BUILD" -j"$(nproc)" &&
+    scripts/run-tests.sh "$@"
+}
+native_tests() {
+  cmake --preset native -B "$NATIVE" >/dev/null &&
+    cmake --build "$NATIVE" -j"$(nproc)" &&
+    scripts/run-native-tests.sh "$@"
+}
+
+step "Wine suite" wine_suite "$@"
+step "native sanitized unit tests" native_tests "$@"
+if [ "$FUZZ_SECONDS" -gt 0 ]; then
+  step "fuzzing, $FUZZ_SECONDS s per target" scripts/run-native-tests.sh --fuzz "$FUZZ_SECONDS"
+fi
+printf '%s' "$summary"
+exit $failed

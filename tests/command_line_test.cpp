@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/command_line.hpp"
+#include "conventions/command_line.hpp"
 
 namespace {
 

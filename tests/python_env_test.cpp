@@ -31,10 +31,12 @@ struct LookupCase {
 };
 
 TEST(FindManagedPythonTest, TakesTheFirstInPathOrder) {
+    // U+1F600 unit by unit: wchar_t is 32 bits wide in the native build.
+    const std::wstring grinning = {wchar_t(0xD83D), wchar_t(0xDE00)};
     const LookupCase cases[] = {
         {"numbers compare as text", {L"a-3.13.9", L"a-3.13.10"}, {}, L"a-3.13.10"},
         {"case-sensitive code units", {L"a", L"B"}, {}, L"B"},
-        {"UTF-16 units, not UTF-8 bytes", {L"\uFF5E", L"\U0001F600"}, {}, L"\U0001F600"},
+        {"UTF-16 units, not UTF-8 bytes", {L"\uFF5E", grinning}, {}, grinning},
         {"a prefix sorts first", {L"cpython-3.13", L"cpython-3.13.1"}, {}, L"cpython-3.13"},
         {"directories without python.exe are passed over", {L"z"}, {L"a", L"b"}, L"z"},
         {"only empty sub-directories", {}, {L"a", L"b"}, std::nullopt},

@@ -3,15 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
-#include "platform/command_line.hpp"
+#include "conventions/command_line.hpp"
 #include "platform/environment.hpp"
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
 
 namespace {
-
-ScopedChildRunner* g_runner = nullptr;
 
 // An inheritable copy of one of the launcher's standard handles, or none.
 UniqueHandle inheritable_copy(DWORD which) {
@@ -30,7 +29,9 @@ UniqueHandle open_null_device(bool write) {
                                     &sa, OPEN_EXISTING, 0, nullptr));
 }
 
-Result<std::uint32_t> start_and_wait(const ChildProcess& child) {
+}  // namespace
+
+Result<std::uint32_t> start_child_process(const ChildProcess& child) {
     std::wstring command_line = build_command_line(child.program, child.arguments);
 
     std::wstring block;
@@ -101,55 +102,3 @@ Result<std::uint32_t> start_and_wait(const ChildProcess& child) {
     if (!GetExitCodeProcess(process.get(), &code)) return std::unexpected(last_os_error());
     return static_cast<std::uint32_t>(code);
 }
-
-}  // namespace
-
-void ChildProcess::set_env(std::wstring name, std::wstring value) {
-    for (auto& [n, v] : environment) {
-        if (same_variable_name(n, name)) {
-            v = std::move(value);
-            return;
-        }
-    }
-    environment.emplace_back(std::move(name), std::move(value));
-}
-
-const std::wstring* ChildProcess::env(std::wstring_view name) const {
-    for (const auto& [n, v] : environment) {
-        if (same_variable_name(n, name)) return &v;
-    }
-    return nullptr;
-}
-
-std::vector<std::wstring> merge_environment(const std::vector<std::wstring>& current,
-                                            const std::vector<std::pair<std::wstring, std::wstring>>& additions) {
-    std::vector<std::wstring> merged = current;
-    for (const auto& [name, value] : additions) {
-        std::wstring entry = name + L"=" + value;
-        auto it = std::find_if(merged.begin(), merged.end(), [&](const std::wstring& e) {
-            return same_variable_name(environment_entry_name(e), name);
-        });
-        if (it != merged.end()) {
-            *it = std::move(entry);
-        } else {
-            merged.push_back(std::move(entry));
-        }
-    }
-    // Windows expects the block sorted by name, without regard to case.
-    std::stable_sort(merged.begin(), merged.end(), [](const std::wstring& a, const std::wstring& b) {
-        std::wstring_view na = environment_entry_name(a), nb = environment_entry_name(b);
-        return CompareStringOrdinal(na.data(), static_cast<int>(na.size()), nb.data(), static_cast<int>(nb.size()),
-                                    TRUE) == CSTR_LESS_THAN;
-    });
-    return merged;
-}
-
-Result<std::uint32_t> run_child(const ChildProcess& child) {
-    if (g_runner) return g_runner->runner_(child);
-    return start_and_wait(child);
-}
-
-ScopedChildRunner::ScopedChildRunner(ChildRunner runner) : runner_(std::move(runner)), previous_(g_runner) {
-    g_runner = this;
-}
-ScopedChildRunner::~ScopedChildRunner() { g_runner = previous_; }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "conventions/environment_block.hpp"
 #include "platform/utf.hpp"
 
 std::optional<std::wstring> env_var_wide(const wchar_t* name) {
@@ -36,15 +37,12 @@ std::vector<std::wstring> environment_entries() {
     return entries;
 }
 
-std::wstring_view environment_entry_name(std::wstring_view entry) {
-    auto eq = entry.find(L'=', 1);
-    return eq == std::wstring_view::npos ? entry : entry.substr(0, eq);
+int compare_env_names(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) -
+           CSTR_EQUAL;
 }
 
-bool same_variable_name(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                TRUE) == CSTR_EQUAL;
-}
+bool same_variable_name(std::wstring_view a, std::wstring_view b) { return compare_env_names(a, b) == 0; }
 
 std::optional<std::wstring> env_var_name(const wchar_t* name) {
     for (const auto& entry : environment_entries()) {

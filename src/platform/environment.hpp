@@ -12,11 +12,11 @@ std::optional<std::wstring> env_var_wide(const wchar_t* name);
 
 // This process's environment block, one "NAME=value" entry each, in order.
 std::vector<std::wstring> environment_entries();
-// The name part of an entry; hidden entries such as "=C:=C:\dir" keep
-// their leading '='.
-std::wstring_view environment_entry_name(std::wstring_view entry);
 // Variable names compare as Windows compares them: ordinal, ignoring case.
 bool same_variable_name(std::wstring_view a, std::wstring_view b);
 // The name of the variable that `name` finds, spelled as the environment
 // block holds it; nothing when it is unset.
 std::optional<std::wstring> env_var_name(const wchar_t* name);
+// Environment names as Windows orders them: ordinal, without regard to case
+// (<0, 0, >0).
+int compare_env_names(std::wstring_view a, std::wstring_view b);

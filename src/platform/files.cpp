@@ -20,14 +20,6 @@ bool is_directory_attr(DWORD attributes) {
 
 }  // namespace
 
-bool FileMetadata::is_directory() const { return attributes & FILE_ATTRIBUTE_DIRECTORY; }
-
-bool DirectoryEntry::is_directory() const {
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    bool name_surrogate = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (reparse_tag & 0x20000000u);
-    return !name_surrogate;
-}
-
 Result<FileMetadata> file_metadata(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/launcher_error.hpp"
 
@@ -7,6 +8,9 @@
 LauncherError os_error(std::uint32_t code);
 // os_error(GetLastError()).
 LauncherError last_os_error();
+// The system's text for the code (winhttp.dll's for WinHTTP codes), as it
+// comes; empty when there is none.
+std::wstring system_message(std::uint32_t code);
 
 inline constexpr std::uint32_t kErrorFileNotFound = 2;
 inline constexpr std::uint32_t kErrorAccessDenied = 5;

@@ -3,11 +3,11 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "conventions/probe_address.hpp"
 #include "platform/os_error.hpp"
 #include "platform/utf.hpp"
 
@@ -77,12 +77,10 @@ Status connect_within(const ADDRINFOW& address, std::chrono::milliseconds limit)
 }  // namespace
 
 Status tcp_connect_probe(std::string_view target, std::chrono::milliseconds limit) {
-    auto colon = target.rfind(':');
-    if (colon == std::string_view::npos) return std::unexpected(os_error(WSAHOST_NOT_FOUND));
-    std::string_view host = target.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    const std::wstring host_w = to_wide(host);
-    const std::wstring port_w = to_wide(target.substr(colon + 1));
+    auto parts = split_host_port(target);
+    if (!parts) return std::unexpected(os_error(WSAHOST_NOT_FOUND));
+    const std::wstring host_w = to_wide(parts->host);
+    const std::wstring port_w = to_wide(parts->port);
 
     if (auto ready = winsock_ready(); !ready) return ready;
     ADDRINFOW hints{};
@@ -96,15 +94,17 @@ Status tcp_connect_probe(std::string_view target, std::chrono::milliseconds limi
     std::unique_ptr<ADDRINFOW, AddrInfoFree> list(raw);
 
     std::vector<const ADDRINFOW*> addresses;
+    std::vector<AddressFamily> families;
     for (const ADDRINFOW* a = list.get(); a; a = a->ai_next) {
-        if (a->ai_family == AF_INET || a->ai_family == AF_INET6) addresses.push_back(a);
+        if (a->ai_family == AF_INET || a->ai_family == AF_INET6) {
+            addresses.push_back(a);
+            families.push_back(a->ai_family == AF_INET ? AddressFamily::IPv4 : AddressFamily::IPv6);
+        }
     }
-    std::stable_partition(addresses.begin(), addresses.end(),
-                          [](const ADDRINFOW* a) { return a->ai_family == AF_INET; });
 
     Status outcome = std::unexpected(os_error(WSAHOST_NOT_FOUND));
-    for (const ADDRINFOW* address : addresses) {
-        outcome = connect_within(*address, limit);
+    for (std::size_t i : connect_order(families)) {
+        outcome = connect_within(*addresses[i], limit);
         if (outcome) break;
     }
     return outcome;

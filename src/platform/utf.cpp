@@ -1,6 +1,7 @@
 #include "platform/utf.hpp"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -83,19 +84,23 @@ bool walk_utf8(std::string_view bytes, bool strict, Sink sink) {
     return true;
 }
 
+// Each wchar_t is one UTF-16 code unit. Where wchar_t is wider (a native
+// build), a value past 0xFFFF is no unit at all and counts as ill-formed.
+char32_t code_unit(wchar_t c) { return static_cast<std::make_unsigned_t<wchar_t>>(c); }
+
 template <typename Sink>
 bool walk_utf16(std::wstring_view text, bool strict, Sink sink) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t u = static_cast<char16_t>(text[i]);
+        char32_t u = code_unit(text[i]);
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size()) {
-            char32_t v = static_cast<char16_t>(text[i + 1]);
+            char32_t v = code_unit(text[i + 1]);
             if (v >= 0xDC00 && v <= 0xDFFF) {
                 sink(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        if (u >= 0xD800 && u <= 0xDFFF) {
+        if ((u >= 0xD800 && u <= 0xDFFF) || u > 0xFFFF) {
             if (strict) return false;
             u = kReplacement;
         }
@@ -156,16 +161,12 @@ bool is_unicode_white_space(char32_t c) {
     }
 }
 
-std::string trim_unicode_white_space(std::string_view utf8) {
-    std::size_t begin = 0, end = utf8.size();
-    // Leading: decode forwards.
-    while (begin < end) {
-        std::size_t used;
-        auto cp = decode_one(utf8, begin, used);
-        if (!cp || !is_unicode_white_space(*cp)) break;
-        begin += used;
-    }
-    // Trailing: step back to the start of each scalar.
+namespace {
+
+// The end of `utf8` once trailing white space after `begin` is cut: step
+// back to the start of each scalar.
+std::size_t end_before_white_space(std::string_view utf8, std::size_t begin) {
+    std::size_t end = utf8.size();
     while (end > begin) {
         std::size_t start = end - 1;
         while (start > begin && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
@@ -174,5 +175,23 @@ std::string trim_unicode_white_space(std::string_view utf8) {
         if (!cp || start + used != end || !is_unicode_white_space(*cp)) break;
         end = start;
     }
-    return std::string(utf8.substr(begin, end - begin));
+    return end;
+}
+
+}  // namespace
+
+std::string trim_unicode_white_space(std::string_view utf8) {
+    std::size_t begin = 0;
+    // Leading: decode forwards.
+    while (begin < utf8.size()) {
+        std::size_t used;
+        auto cp = decode_one(utf8, begin, used);
+        if (!cp || !is_unicode_white_space(*cp)) break;
+        begin += used;
+    }
+    return std::string(utf8.substr(begin, end_before_white_space(utf8, begin) - begin));
+}
+
+std::string trim_trailing_unicode_white_space(std::string_view utf8) {
+    return std::string(utf8.substr(0, end_before_white_space(utf8, 0)));
 }

@@ -19,3 +19,5 @@ bool is_unicode_white_space(char32_t c);
 std::string ascii_lower(std::string_view text);
 // Leading and trailing Unicode white space removed (input is valid UTF-8).
 std::string trim_unicode_white_space(std::string_view utf8);
+// Trailing Unicode white space removed (input is valid UTF-8).
+std::string trim_trailing_unicode_white_space(std::string_view utf8);

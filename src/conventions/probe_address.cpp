@@ -1,0 +1,20 @@
+#include "conventions/probe_address.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+std::optional<HostPort> split_host_port(std::string_view target) {
+    auto colon = target.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string_view host = target.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    return HostPort{host, target.substr(colon + 1)};
+}
+
+std::vector<std::size_t> connect_order(std::span<const AddressFamily> families) {
+    std::vector<std::size_t> order(families.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_partition(order.begin(), order.end(),
+                          [&](std::size_t i) { return families[i] == AddressFamily::IPv4; });
+    return order;
+}

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora into tests/fuzz/corpus/<target>/.
+
+The ZIP seeds are built by hand so that each shows one feature the reader
+must handle: stored, deflate, a data descriptor, ZIP64 extra fields, an
+entry named with backslashes. Run again after changing it; commit the files.
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def deflate(data):
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+
+
+def zip_bytes(entries, prefix=b""):
+    """entries: (name, data, method, descriptor, zip64) tuples."""
+    out = bytearray(prefix)
+    central = bytearray()
+    for name, data, method, descriptor, zip64 in entries:
+        name = name.encode()
+        body = deflate(data) if method == 8 else data
+        crc = zlib.crc32(data)
+        offset = len(out) - len(prefix)
+        flags = 0x08 if descriptor else 0
+        local_crc, local_c, local_u = (0, 0, 0) if descriptor else (crc, len(body), len(data))
+        extra = b""
+        if zip64:
+            extra = struct.pack("<HHQQ", 1, 16, len(data), len(body))
+            local_c = local_u = 0xFFFFFFFF
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 45 if zip64 else 20, flags, method, 0, 0,
+                           local_crc, local_c, local_u, len(name), len(extra)) + name + extra + body
+        if descriptor:
+            out += struct.pack("<IIII", 0x08074B50, crc, len(body), len(data))
+        c_size, u_size, c_extra = len(body), len(data), b""
+        if zip64:
+            c_extra = struct.pack("<HHQQQ", 1, 24, len(data), len(body), offset)
+            c_size = u_size = 0xFFFFFFFF
+            offset = 0xFFFFFFFF
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45 if zip64 else 20, 45 if zip64 else 20,
+                               flags, method, 0, 0, crc, c_size, u_size, len(name), len(c_extra), 0, 0, 0, 0,
+                               offset) + name + c_extra
+    start = len(out) - len(prefix)
+    out += central
+    out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), start, 0)
+    return bytes(out)
+
+
+EXE = b"MZ" + bytes(range(256)) * 4
+SEEDS = {
+    "zip_reader_fuzz": {
+        "stored.zip": zip_bytes([("uv.exe", EXE, 0, False, False)]),
+        "deflate.zip": zip_bytes([("uv-x86_64-pc-windows-msvc/uv.exe", EXE, 8, False, False),
+                                  ("uvx.exe", b"x" * 100, 8, False, False)]),
+        "data_descriptor.zip": zip_bytes([("uv.exe", EXE, 8, True, False)]),
+        "zip64_extra.zip": zip_bytes([("uv.exe", EXE, 0, False, True), ("b.txt", b"hello", 8, False, True)]),
+        "backslash_name.zip": zip_bytes([("dist\\uv.exe", EXE, 8, False, False)]),
+        "stub_prefix.zip": zip_bytes([("uv.exe", b"abc", 0, False, False)], prefix=b"MZ stub " * 8),
+        "empty.zip": zip_bytes([]),
+    },
+    "command_line_fuzz": {
+        "quotes_and_backslashes": b"\x03\x01\x02\x00\x03\x01\x03\x01\x02\x01\x00" * 4,
+        "plain": b"hello world \"quoted arg\" back\\\\slash",
+    },
+    "utf_fuzz": {
+        "mixed": "A é 中 😀".encode() + b"\xf0\x9f\x98 \xe0\x80\x80 \xed\xa0\x80 \xf4\x90\x80\x80 \xc2",
+        "surrogates_le": b"\x3d\xd8\x00\xde\x3d\xd8\x41\x00\x00\xde",
+        "bom": b"\xef\xbb\xbfnet = cn\n",
+    },
+    "edition_decision_fuzz": {
+        "setting_and_files": bytes(range(64)),
+        "all_absent": b"\x01" * 16,
+        "hostile": bytes((i * 37) & 0xFF for i in range(256)),
+    },
+}
+
+for target, files in SEEDS.items():
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)

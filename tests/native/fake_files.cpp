@@ -1,0 +1,237 @@
+// Files and directories in memory, with the error codes Windows gives.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "native/fake_platform.hpp"
+#include "conventions/entry_kind.hpp"
+#include "platform/files.hpp"
+#include "platform/os_error.hpp"
+#include "storage/paths.hpp"
+
+namespace {
+
+struct Node {
+    std::wstring path;  // as created, for listings
+    bool directory = false;
+    std::shared_ptr<std::string> bytes = std::make_shared<std::string>();
+};
+
+// Keys: '/' read as '\', no trailing '\', ASCII letters upper-cased (names
+// compare without regard to case, as on NTFS).
+std::wstring key_of(std::wstring_view path) {
+    std::wstring key(path);
+    for (auto& c : key) {
+        if (c == L'/') c = L'\\';
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    while (key.size() > 1 && key.back() == L'\\') key.pop_back();
+    return key;
+}
+
+std::map<std::wstring, Node>& nodes() {
+    static std::map<std::wstring, Node> all;
+    return all;
+}
+
+bool is_drive(std::wstring_view key) { return key.size() == 2 && key[1] == L':'; }
+
+const Node* find(std::wstring_view path) {
+    auto it = nodes().find(key_of(path));
+    return it == nodes().end() ? nullptr : &it->second;
+}
+
+bool directory_at(std::wstring_view path) {
+    std::wstring key = key_of(path);
+    if (is_drive(key)) return true;
+    const Node* n = find(key);
+    return n && n->directory;
+}
+
+// Where a new entry at `path` may go: its parent must be a directory.
+Status parent_ready(std::wstring_view path) {
+    std::wstring parent = parent_path(key_of(path));
+    if (parent.empty() || !directory_at(parent)) return std::unexpected(os_error(kErrorPathNotFound));
+    return {};
+}
+
+LauncherError missing(std::wstring_view path) {
+    return os_error(parent_ready(path) ? kErrorFileNotFound : kErrorPathNotFound);
+}
+
+struct OpenFile {
+    std::shared_ptr<std::string> bytes;
+    std::uint64_t position = 0;
+};
+
+}  // namespace
+
+namespace fake_platform {
+void clear_files() { nodes().clear(); }
+}  // namespace fake_platform
+
+Result<FileMetadata> file_metadata(const std::wstring& path) {
+    if (is_drive(key_of(path))) return FileMetadata{kFileAttributeDirectory, 0};
+    const Node* n = find(path);
+    if (!n) return std::unexpected(missing(path));
+    return FileMetadata{n->directory ? kFileAttributeDirectory : 0x80u, n->directory ? 0 : n->bytes->size()};
+}
+
+bool path_exists(const std::wstring& path) { return file_metadata(path).has_value(); }
+
+Status create_directories(const std::wstring& path) {
+    std::wstring key = key_of(path);
+    if (key.empty()) return std::unexpected(os_error(kErrorPathNotFound));
+    if (directory_at(key)) return {};
+    if (find(key)) return std::unexpected(os_error(kErrorAlreadyExists));
+    std::wstring parent = parent_path(path);
+    if (parent.empty()) return std::unexpected(os_error(kErrorPathNotFound));
+    if (auto made = create_directories(parent); !made) return made;
+    nodes()[key] = Node{path, true, nullptr};
+    return {};
+}
+
+Result<std::string> read_file(const std::wstring& path) {
+    const Node* n = find(path);
+    if (!n) return std::unexpected(missing(path));
+    if (n->directory) return std::unexpected(os_error(kErrorAccessDenied));
+    return *n->bytes;
+}
+
+Status write_file(const std::wstring& path, std::string_view bytes) {
+    auto file = File::create(path);
+    if (!file) return std::unexpected(file.error());
+    return file->write_all(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+Status move_file_replace(const std::wstring& source, const std::wstring& target) {
+    std::wstring from = key_of(source), to = key_of(target);
+    auto it = nodes().find(from);
+    if (it == nodes().end()) return std::unexpected(missing(source));
+    if (auto ready = parent_ready(target); !ready) return ready;
+    if (directory_at(to)) return std::unexpected(os_error(kErrorAccessDenied));
+    if (it->second.directory && find(to)) return std::unexpected(os_error(kErrorAlreadyExists));
+    Node moved = it->second;
+    moved.path = target;
+    // A directory takes everything below it along.
+    std::map<std::wstring, Node> below;
+    for (auto c = nodes().begin(); c != nodes().end();) {
+        if (c->first.size() > from.size() && c->first.starts_with(from + L"\\")) {
+            Node child = c->second;
+            child.path = target + c->second.path.substr(from.size());
+            below[to + c->first.substr(from.size())] = child;
+            c = nodes().erase(c);
+        } else {
+            ++c;
+        }
+    }
+    nodes().erase(from);
+    nodes()[to] = moved;
+    nodes().merge(below);
+    return {};
+}
+
+Status rename_by_handle(const std::wstring& source, const std::wstring& target) {
+    return move_file_replace(source, target);
+}
+
+Status delete_file(const std::wstring& path) {
+    const Node* n = find(path);
+    if (!n) return std::unexpected(missing(path));
+    if (n->directory) return std::unexpected(os_error(kErrorAccessDenied));
+    nodes().erase(key_of(path));
+    return {};
+}
+
+Status delete_by_handle(const std::wstring& path) {
+    const Node* n = find(path);
+    if (!n) return std::unexpected(missing(path));
+    if (n->directory) {
+        std::wstring prefix = key_of(path) + L"\\";
+        for (const auto& [k, v] : nodes()) {
+            if (k.starts_with(prefix)) return std::unexpected(os_error(kErrorDirNotEmpty));
+        }
+    }
+    nodes().erase(key_of(path));
+    return {};
+}
+
+Result<std::wstring> final_directory_path(const std::wstring& path) {
+    if (!directory_at(path)) return std::unexpected(missing(path));
+    return L"\\\\?\\" + path;
+}
+
+Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path) {
+    if (!directory_at(path)) return std::unexpected(missing(path));
+    std::wstring prefix = key_of(path) + L"\\";
+    std::vector<DirectoryEntry> entries;
+    for (const auto& [k, v] : nodes()) {
+        if (!k.starts_with(prefix) || k.find(L'\\', prefix.size()) != std::wstring::npos) continue;
+        DirectoryEntry e;
+        e.name = v.path.substr(v.path.find_last_of(L"\\/") + 1);
+        e.attributes = v.directory ? kFileAttributeDirectory : 0x80u;
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+Result<File> File::open_read(const std::wstring& path) {
+    const Node* n = find(path);
+    if (!n) return std::unexpected(missing(path));
+    if (n->directory) return std::unexpected(os_error(kErrorAccessDenied));
+    return File(new OpenFile{n->bytes, 0});
+}
+
+Result<File> File::create(const std::wstring& path) {
+    if (auto ready = parent_ready(path); !ready) return std::unexpected(ready.error());
+    if (directory_at(path)) return std::unexpected(os_error(kErrorAccessDenied));
+    Node& n = nodes()[key_of(path)];
+    n.path = path;
+    n.directory = false;
+    // A reader still open on the old content keeps it, as with a replaced file.
+    n.bytes = std::make_shared<std::string>();
+    return File(new OpenFile{n.bytes, 0});
+}
+
+File::File(File&& o) noexcept : handle_(std::exchange(o.handle_, nullptr)) {}
+
+File& File::operator=(File&& o) noexcept {
+    if (this != &o) {
+        close();
+        handle_ = std::exchange(o.handle_, nullptr);
+    }
+    return *this;
+}
+
+File::~File() { close(); }
+
+void File::close() { delete static_cast<OpenFile*>(std::exchange(handle_, nullptr)); }
+
+Result<std::size_t> File::read(std::span<std::byte> buffer) {
+    auto* f = static_cast<OpenFile*>(handle_);
+    const std::string& bytes = *f->bytes;
+    if (f->position >= bytes.size()) return 0;
+    std::size_t n = std::min<std::uint64_t>(buffer.size(), bytes.size() - f->position);
+    std::memcpy(buffer.data(), bytes.data() + f->position, n);
+    f->position += n;
+    return n;
+}
+
+Status File::write_all(std::span<const std::byte> bytes) {
+    if (bytes.empty()) return {};
+    auto* f = static_cast<OpenFile*>(handle_);
+    std::string& content = *f->bytes;
+    if (content.size() < f->position + bytes.size()) content.resize(f->position + bytes.size());
+    std::memcpy(content.data() + f->position, bytes.data(), bytes.size());
+    f->position += bytes.size();
+    return {};
+}
+
+Status File::seek(std::uint64_t offset) {
+    static_cast<OpenFile*>(handle_)->position = offset;
+    return {};
+}
+
+Result<std::uint64_t> File::size() { return static_cast<OpenFile*>(handle_)->bytes->size(); }
