@@ -1,5 +1,4 @@
-# The logic (everything above src/platform, and the platform headers' pure
-# parts) built for this machine with AddressSanitizer and UBSan, linked
+# The logic (everything above src/platform) built for this machine with AddressSanitizer and UBSan, linked
 # against tests/native's in-memory fake of the platform calls. Unit tests
 # that need no Windows run here through CTest; tests/fuzz holds the
 # libFuzzer targets (scripts/fuzz.sh runs them).
@@ -16,16 +15,17 @@ add_link_options(${KESTROVA_SANITIZERS})
 
 find_package(ZLIB REQUIRED)
 
-# Only the pure files of src/platform; the rest is what the fake replaces.
+# Everything but src/platform, which the fake replaces.
 file(GLOB_RECURSE KESTROVA_NATIVE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/conventions/*.cpp
   ${CMAKE_SOURCE_DIR}/src/storage/*.cpp
   ${CMAKE_SOURCE_DIR}/src/mirrors/*.cpp
   ${CMAKE_SOURCE_DIR}/src/bootstrap/*.cpp)
 list(FILTER KESTROVA_NATIVE_SOURCES EXCLUDE REGEX "/main\\.cpp$")
-list(APPEND KESTROVA_NATIVE_SOURCES
-  ${CMAKE_SOURCE_DIR}/src/platform/launcher_error.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/utf.cpp)
+# The tests' identity, as in the Windows test tree.
+include(${CMAKE_SOURCE_DIR}/cmake/app_identity.cmake)
+kestrova_app_identity_source(native quorrel Quorrel quorrel_app KESTROVA_NATIVE_IDENTITY)
+list(APPEND KESTROVA_NATIVE_SOURCES ${KESTROVA_NATIVE_IDENTITY})
 file(GLOB KESTROVA_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp)
 
 include(${CMAKE_SOURCE_DIR}/cmake/test_hosts.cmake)

@@ -14,7 +14,7 @@
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "storage/paths.hpp"
 #include "support/test_support.hpp"
 

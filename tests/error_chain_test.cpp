@@ -7,7 +7,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/entry.hpp"
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 #include "platform/os_error.hpp"
 #include "support/test_support.hpp"
 
@@ -79,14 +79,18 @@ TEST(Entry, FailureEndsWithReportAndCodeOne) {
     EXPECT_TRUE(capture.text().starts_with("\n[Quorrel] 启动失败: boom\n")) << capture.text();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTROVA_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVA_UNDER_ASAN 1
+#endif
+#endif
+
 // A failed allocation anywhere in the bootstrap ends like any failure: the
 // report in words and exit code 1, never the runtime's abort (code 3).
 TEST(Entry, FailedAllocationEndsWithReportAndCodeOne) {
-    const std::function<Result<std::int32_t>()> bootstraps[] = {
-        []() -> Result<std::int32_t> {
-            std::vector<char> petabyte(std::size_t{1} << 50);
-            return static_cast<std::int32_t>(petabyte.size());
-        },
+    std::vector<std::function<Result<std::int32_t>()>> bootstraps = {
         []() -> Result<std::int32_t> { throw std::bad_alloc(); },
         []() -> Result<std::int32_t> {
             std::string text;
@@ -94,6 +98,14 @@ TEST(Entry, FailedAllocationEndsWithReportAndCodeOne) {
             return 0;
         },
     };
+#if !defined(KESTROVA_UNDER_ASAN)
+    // A real request the allocator refuses (AddressSanitizer reports it
+    // instead of throwing).
+    bootstraps.push_back([]() -> Result<std::int32_t> {
+        std::vector<char> petabyte(std::size_t{1} << 50);
+        return static_cast<std::int32_t>(petabyte.size());
+    });
+#endif
     for (const auto& bootstrap : bootstraps) {
         ScopedConsoleCapture capture;
         EXPECT_EQ(run_entry(bootstrap), 1u);

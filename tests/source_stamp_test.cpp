@@ -12,7 +12,7 @@
 #include "bootstrap/source_stamp.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "storage/paths.hpp"
 #include "support/fake_children.hpp"
 #include "support/test_support.hpp"

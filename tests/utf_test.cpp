@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "platform/os_error.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "support/fake_children.hpp"
 
 namespace {

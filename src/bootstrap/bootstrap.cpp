@@ -7,7 +7,7 @@
 #include "bootstrap/uv_download.hpp"
 #include "mirrors/edition_resolution.hpp"
 #include "platform/files.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "storage/directories.hpp"
 #include "storage/paths.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "mirrors/catalogue.hpp"
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // Values the steps hand on, each produced once and only read afterwards.
 struct BootstrapState {

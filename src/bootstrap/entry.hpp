@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // Root of the report when an allocation failed anywhere in the bootstrap.
 inline constexpr char kOutOfMemoryText[] = "内存不足";

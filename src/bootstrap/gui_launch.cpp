@@ -6,7 +6,7 @@
 #include "platform/command_line.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "storage/paths.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/environment.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 namespace {
 
@@ -142,14 +142,16 @@ bool is_ipv6_literal(std::string_view inside) {
     return true;
 }
 
+// Digits of 1 to 65535; leading zeros are allowed, as in any URL.
 std::optional<unsigned> port_number(std::string_view digits) {
-    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    if (digits.empty()) return std::nullopt;
     unsigned port = 0;
     for (char c : digits) {
         if (!is_digit(c)) return std::nullopt;
         port = port * 10 + static_cast<unsigned>(c - '0');
+        if (port > 65535) return std::nullopt;
     }
-    if (port < 1 || port > 65535) return std::nullopt;
+    if (port < 1) return std::nullopt;
     return port;
 }
 

@@ -5,7 +5,7 @@
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "platform/files.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "storage/path_order.hpp"
 #include "storage/paths.hpp"
 

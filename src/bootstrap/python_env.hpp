@@ -3,7 +3,7 @@
 #include <string>
 
 #include "mirrors/catalogue.hpp"
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 Result<std::wstring> find_managed_python(const std::wstring& managed_python_dir);
 Status ensure_managed_python(const std::wstring& uv_exe, const std::wstring& managed_python_dir,

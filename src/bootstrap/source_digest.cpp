@@ -4,7 +4,7 @@
 #include <span>
 
 #include "platform/files.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "storage/path_order.hpp"
 #include "storage/paths.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // 64-bit FNV-1a.
 struct Fnv1a {

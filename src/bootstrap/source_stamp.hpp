@@ -3,7 +3,7 @@
 #include <string>
 
 #include "mirrors/catalogue.hpp"
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 Status ensure_dependencies(const std::wstring& app_dir, const std::wstring& venv_dir,
                            const std::wstring& venv_python, const std::wstring& uv_exe,

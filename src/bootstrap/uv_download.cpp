@@ -10,7 +10,7 @@
 #include "platform/files.hpp"
 #include "platform/http_client.hpp"
 #include "platform/process.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "storage/file_replace.hpp"
 #include "storage/paths.hpp"
 

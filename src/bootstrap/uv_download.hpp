@@ -2,7 +2,7 @@
 #include <string>
 
 #include "mirrors/catalogue.hpp"
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // Path of the pinned uv.exe in the shared base directory, downloaded over the
 // ordered bases when absent.

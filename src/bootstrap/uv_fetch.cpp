@@ -8,7 +8,7 @@
 #include "mirrors/catalogue.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/http_client.hpp"
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // Downloads `url` into `download_file` (created or truncated), printing the
 // progress lines, then checks the file against the pinned uv digest.

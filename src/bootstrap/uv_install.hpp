@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // Whether an archive entry is the uv executable: after '\' became '/', the
 // name is "uv.exe" or ends in "/uv.exe", byte for byte.

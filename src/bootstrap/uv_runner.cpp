@@ -1,7 +1,7 @@
 #include "bootstrap/uv_runner.hpp"
 
 #include "bootstrap/console_lines.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir,
                           const std::wstring& uv_cache_dir, const MirrorSet& set) {

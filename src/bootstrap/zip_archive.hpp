@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 struct ZipEntryInfo {
     std::string name;  // as stored, no decoding

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conventions/environment_block.hpp"
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 enum class ChildStreams { Inherit, NullDevice };
 

@@ -1,6 +1,6 @@
 #include "mirrors/config_file.hpp"
 
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "mirrors/edition_resolution.hpp"
 #include "platform/files.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "storage/file_replace.hpp"
 #include "storage/paths.hpp"
 

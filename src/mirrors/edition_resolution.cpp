@@ -6,7 +6,7 @@
 #include "mirrors/edition_cache.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "storage/paths.hpp"
 
 namespace {

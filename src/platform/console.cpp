@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 void write_stderr(std::string_view utf8) {
     HANDLE h = GetStdHandle(STD_ERROR_HANDLE);

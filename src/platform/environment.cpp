@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "conventions/environment_block.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 std::optional<std::wstring> env_var_wide(const wchar_t* name) {
     std::wstring value(256, L'\0');

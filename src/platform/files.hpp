@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 struct FileMetadata {
     std::uint32_t attributes = 0;

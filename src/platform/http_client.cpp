@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/os_error.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "platform/winhttp_handle.hpp"
 
 struct HttpClient::Session {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // The proxy a session uses for every request, fixed when it is opened.
 struct HttpProxy {

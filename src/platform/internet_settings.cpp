@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 namespace {
 

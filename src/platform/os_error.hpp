@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // "{system message, trailing white space removed} (os error {code})".
 LauncherError os_error(std::uint32_t code);
@@ -13,6 +13,8 @@ LauncherError last_os_error();
 std::wstring system_message(std::uint32_t code);
 
 inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorPathNotFound = 3;
 inline constexpr std::uint32_t kErrorAccessDenied = 5;
 inline constexpr std::uint32_t kErrorInvalidParameter = 87;
 inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
+inline constexpr std::uint32_t kErrorAlreadyExists = 183;

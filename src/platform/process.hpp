@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // Full path of the running executable, of any length.
 Result<std::wstring> executable_path();

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // An incremental SHA-256 on CNG.
 class Sha256 {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // One side of a folder: the volume it lives on and its owner there.
 struct FolderSide {

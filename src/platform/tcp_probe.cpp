@@ -9,7 +9,7 @@
 
 #include "conventions/probe_address.hpp"
 #include "platform/os_error.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // Resolves "host:port" with the system resolver and connects to each address
 // in turn, IPv4 before IPv6 (resolver order within each family), each attempt

@@ -7,7 +7,7 @@
 #include "platform/files.hpp"
 #include "storage/shared_folder.hpp"
 #include "platform/process.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 #include "storage/file_replace.hpp"
 #include "storage/paths.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 inline constexpr std::string_view kSharedBaseHint = "提示：共享基目录不可用，退回私有目录 {path}";
 inline constexpr std::string_view kSharedCacheHint = "提示：共享缓存目录不可用，退回私有缓存 {path}";

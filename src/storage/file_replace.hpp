@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 // The file operations replace_file and remove_file rely on; tests swap them
 // to drive the access-denied retries that Wine cannot produce.

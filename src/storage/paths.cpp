@@ -1,6 +1,6 @@
 #include "storage/paths.hpp"
 
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 std::wstring join_path(std::wstring_view dir, std::wstring_view name) {
     std::wstring out(dir);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 #include "platform/shared_directory.hpp"
 
 // The Windows operations the decision runs on; tests script them.

@@ -15,7 +15,7 @@
 #include "mirrors/edition_resolution.hpp"
 #include "native/fake_platform.hpp"
 #include "platform/files.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 namespace {
 

@@ -71,6 +71,11 @@ SEEDS = {
         "surrogates_le": b"\x3d\xd8\x00\xde\x3d\xd8\x41\x00\x00\xde",
         "bom": b"\xef\xbb\xbfnet = cn\n",
     },
+    "proxy_choice_fuzz": {
+        "structured": bytes([1, 1, 0]) + bytes(range(1, 64)),
+        "raw_value": b"\x00" + b"alice:s3cret@proxy:8080/?next=https://x",
+        "socks": b"\x00socks5://u:p%40ss@[::1]:1080",
+    },
     "edition_decision_fuzz": {
         "setting_and_files": bytes(range(64)),
         "all_absent": b"\x01" * 16,

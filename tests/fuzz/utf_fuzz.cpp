@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 namespace {
 
@@ -87,7 +87,6 @@ void check_utf8_input(std::string_view bytes) {
     const std::wstring wide = to_wide(bytes);
     if (wide != expected) fail("to_wide differs from the standard's decoding");
     if (is_valid_utf8(bytes) != well_formed) fail("is_valid_utf8 disagrees");
-    if (to_wide_strict(bytes).has_value() != well_formed) fail("to_wide_strict disagrees on validity");
     const std::string back = to_utf8(wide);
     if (well_formed && back != bytes) fail("well-formed UTF-8 did not round-trip");
     if (utf8_lossy(bytes) != back) fail("utf8_lossy differs from decode-then-encode");

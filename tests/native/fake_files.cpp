@@ -8,6 +8,7 @@
 #include "native/fake_platform.hpp"
 #include "conventions/entry_kind.hpp"
 #include "platform/files.hpp"
+#include "platform/shared_directory.hpp"
 #include "platform/os_error.hpp"
 #include "storage/paths.hpp"
 
@@ -235,3 +236,17 @@ Status File::seek(std::uint64_t offset) {
 }
 
 Result<std::uint64_t> File::size() { return static_cast<OpenFile*>(handle_)->bytes->size(); }
+
+// Shared folders: a volume that keeps owners, every folder the user's own.
+Result<std::wstring> current_user_sid() { return std::wstring(L"S-1-5-21-0-0-0-1000"); }
+
+Result<FolderFacts> inspect_folder(const std::wstring& path) {
+    if (!directory_at(path)) return std::unexpected(missing(path));
+    return FolderFacts{FolderSide{true, L"S-1-5-21-0-0-0-1000"}, std::nullopt};
+}
+
+Result<bool> create_directory_with_sddl(const std::wstring& path, const std::wstring&) {
+    if (directory_at(path)) return false;
+    if (auto made = create_directories(path); !made) return std::unexpected(std::move(made.error()));
+    return true;
+}

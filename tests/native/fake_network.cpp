@@ -3,7 +3,6 @@
 #include "platform/http_client.hpp"
 #include "platform/internet_settings.hpp"
 #include "platform/sha256.hpp"
-#include "platform/shared_directory.hpp"
 #include "platform/files.hpp"
 #include "platform/tcp_probe.hpp"
 
@@ -46,7 +45,6 @@ Result<std::string> Sha256::finish_hex() { return std::unexpected(unavailable("S
 Result<std::string> sha256_file_hex(const std::wstring&) { return std::unexpected(unavailable("SHA-256")); }
 
 // Owners and access lists do not exist in memory: a plain directory.
-Status create_shared_directory(const std::wstring& path) { return create_directories(path); }
 
 Status tcp_connect_probe(std::string_view, std::chrono::milliseconds) {
     return std::unexpected(unavailable("TCP"));

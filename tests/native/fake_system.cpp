@@ -11,7 +11,7 @@
 #include "platform/environment.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 namespace {
 
@@ -53,6 +53,20 @@ int compare_env_names(std::wstring_view a, std::wstring_view b) {
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool same_variable_name(std::wstring_view a, std::wstring_view b) { return compare_env_names(a, b) == 0; }
+
+std::vector<std::wstring> environment_entries() {
+    std::vector<std::wstring> entries;
+    for (const auto& [name, value] : variables()) entries.push_back(name + L"=" + value);
+    return entries;
+}
+
+std::optional<std::wstring> env_var_name(const wchar_t* name) {
+    auto it = variables().find(name);
+    if (it == variables().end()) return std::nullopt;
+    return it->first;
 }
 
 std::optional<std::wstring> env_var_wide(const wchar_t* name) {

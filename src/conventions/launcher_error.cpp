@@ -1,4 +1,4 @@
-#include "platform/launcher_error.hpp"
+#include "conventions/launcher_error.hpp"
 
 LauncherError LauncherError::message(std::string text) {
     LauncherError e;

@@ -1,4 +1,4 @@
-#include "platform/utf.hpp"
+#include "conventions/utf.hpp"
 
 #include <cstdint>
 #include <type_traits>
