@@ -25,7 +25,9 @@ TEST(Utf, Utf16UnitsToUtf8) {
     for (const auto& c : cases) {
         EXPECT_EQ(to_utf8(c.text), c.utf8);
         EXPECT_EQ(to_utf8_strict(c.text).has_value(), c.valid);
-        if (c.valid) EXPECT_EQ(to_wide(c.utf8), c.text);
+        if (c.valid) {
+            EXPECT_EQ(to_wide(c.utf8), c.text);
+        }
     }
 }
 
