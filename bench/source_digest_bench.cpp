@@ -1,5 +1,6 @@
-// Source digest over a tree against a bare sequential read-and-hash loop over
-// the same files (ReadFile through one buffer, FNV-1a, nothing else) and a
+// Source digest over a tree against a bare sequential loop that lists the
+// tree and reads and hashes its files (FindFirstFile, ReadFile through one
+// buffer, FNV-1a, nothing else) and a
 // tight in-memory FNV-1a loop over the same bytes, in the same run.
 // Usage: source_digest_bench.exe TREE [rounds]
 // Prints one line per measure and the ratios.
@@ -22,6 +23,27 @@ double now_seconds() {
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&c);
     return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+// Listing the tree with nothing else: every directory enumerated once.
+std::size_t bare_walk(const std::wstring& dir) {
+    std::size_t files = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (data.cFileName[0] == L'.' && (!data.cFileName[1] || (data.cFileName[1] == L'.' && !data.cFileName[2]))) {
+            continue;
+        }
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            files += bare_walk(dir + L"\\" + data.cFileName);
+        } else {
+            ++files;
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return files;
 }
 
 // The floor a streaming digest can reach: every file opened, sized, read in
@@ -96,7 +118,9 @@ int wmain(int argc, wchar_t** argv) {
         t1 = now_seconds();
         best_read = std::min(best_read, t1 - t0);
 
+        // The floor does the same job: list the tree, then read and hash it.
         t0 = now_seconds();
+        if (bare_walk(tree) != files.size()) return 1;
         if (!bare_read_and_hash(tree, files, from_bare)) return 1;
         t1 = now_seconds();
         best_bare = std::min(best_bare, t1 - t0);
@@ -117,14 +141,14 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("files                %zu\n", files.size());
     std::printf("bytes digested       %.1f MB\n", mb);
     std::printf("source digest        %.3f s  (%.0f MB/s, best of %d)\n", best_digest, mb / best_digest, rounds);
-    std::printf("bare read and hash   %.3f s  (%.0f MB/s, best of %d)\n", best_bare, mb / best_bare, rounds);
+    std::printf("bare list+read+hash  %.3f s  (%.0f MB/s, best of %d)\n", best_bare, mb / best_bare, rounds);
     std::printf("in-memory FNV-1a     %.3f s  (%.0f MB/s, best of %d)\n", best_memory, mb / best_memory, rounds);
     std::printf("  walk and sort      %.3f s\n", best_walk);
     std::printf("  reads in order     %.3f s  (one thread, no digest)\n", best_read);
-    std::printf("ratio                %.3f  (digest throughput / bare read-and-hash throughput)\n",
+    std::printf("ratio                %.3f  (digest throughput / bare list, read and hash throughput)\n",
                 best_bare / best_digest);
     std::printf("ratio                %.3f  (digest throughput / in-memory throughput)\n", best_memory / best_digest);
-    std::printf("RATIO\tsource digest, throughput / bare read-and-hash loop\t%.3f\t%.0f vs %.0f MB/s over %.0f MB\n",
+    std::printf("RATIO\tsource digest, throughput / bare list-read-and-hash loop\t%.3f\t%.0f vs %.0f MB/s over %.0f MB\n",
                 best_bare / best_digest, mb / best_digest, mb / best_bare, mb);
     std::printf("RATIO\tsource digest, throughput / in-memory FNV-1a\t%.3f\t%.0f vs %.0f MB/s over %.0f MB\n",
                 best_memory / best_digest, mb / best_digest, mb / best_memory, mb);

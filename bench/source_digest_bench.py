@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Source digest over a generated tree (about 5,000 files, 200 MB) against a
-bare sequential read-and-hash loop over the same files and a tight in-memory
-FNV-1a loop over the same bytes, measured in one run by
+bare sequential loop that lists the tree and reads and hashes the same files,
+and a tight in-memory FNV-1a loop over the same bytes, measured in one run by
 source_digest_bench.exe (built with the tests) under Wine. The tree is made
 once in <build>/bench/digest-tree and reused; the first round warms the page
 cache, the best of the rounds counts.
