@@ -9,12 +9,12 @@
 #include "bootstrap/python_env.hpp"
 #include "bootstrap/source_stamp.hpp"
 #include "bootstrap/uv_runner.hpp"
+#include "conventions/utf.hpp"
 #include "fixtures/standins/standin_record.hpp"
 #include "platform/child_process.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
-#include "conventions/utf.hpp"
 #include "storage/paths.hpp"
 #include "support/test_support.hpp"
 

@@ -2,9 +2,9 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/python_env.hpp"
+#include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
-#include "conventions/utf.hpp"
 #include "storage/paths.hpp"
 #include "support/fake_children.hpp"
 #include "support/test_support.hpp"

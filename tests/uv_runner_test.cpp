@@ -2,8 +2,8 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_runner.hpp"
-#include "platform/os_error.hpp"
 #include "conventions/utf.hpp"
+#include "platform/os_error.hpp"
 #include "support/fake_children.hpp"
 
 namespace {

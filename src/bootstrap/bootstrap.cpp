@@ -5,9 +5,9 @@
 #include "bootstrap/python_env.hpp"
 #include "bootstrap/source_stamp.hpp"
 #include "bootstrap/uv_download.hpp"
+#include "conventions/utf.hpp"
 #include "mirrors/edition_resolution.hpp"
 #include "platform/files.hpp"
-#include "conventions/utf.hpp"
 #include "storage/directories.hpp"
 #include "storage/paths.hpp"
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "mirrors/catalogue.hpp"
 #include "conventions/launcher_error.hpp"
+#include "mirrors/catalogue.hpp"
 
 // Values the steps hand on, each produced once and only read afterwards.
 struct BootstrapState {

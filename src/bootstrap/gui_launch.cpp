@@ -2,11 +2,11 @@
 
 #include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/python_env.hpp"
+#include "conventions/utf.hpp"
 #include "platform/child_process.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
-#include "conventions/utf.hpp"
 #include "storage/paths.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/environment.hpp"
 #include "conventions/utf.hpp"
+#include "platform/environment.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_runner.hpp"
-#include "platform/files.hpp"
 #include "conventions/utf.hpp"
+#include "platform/files.hpp"
 #include "storage/path_order.hpp"
 #include "storage/paths.hpp"
 

@@ -2,8 +2,8 @@
 // Managed CPython and the application's virtual environment.
 #include <string>
 
-#include "mirrors/catalogue.hpp"
 #include "conventions/launcher_error.hpp"
+#include "mirrors/catalogue.hpp"
 
 Result<std::wstring> find_managed_python(const std::wstring& managed_python_dir);
 Status ensure_managed_python(const std::wstring& uv_exe, const std::wstring& managed_python_dir,

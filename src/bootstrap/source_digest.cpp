@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "platform/files.hpp"
 #include "conventions/utf.hpp"
+#include "platform/files.hpp"
 #include "storage/path_order.hpp"
 #include "storage/paths.hpp"
 

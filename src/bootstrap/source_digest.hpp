@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.hpp"
 #include "conventions/launcher_error.hpp"
+#include "platform/files.hpp"
 
 // 64-bit FNV-1a.
 struct Fnv1a {

@@ -2,8 +2,8 @@
 // The application source stamp and the dependency install it triggers.
 #include <string>
 
-#include "mirrors/catalogue.hpp"
 #include "conventions/launcher_error.hpp"
+#include "mirrors/catalogue.hpp"
 
 Status ensure_dependencies(const std::wstring& app_dir, const std::wstring& venv_dir,
                            const std::wstring& venv_python, const std::wstring& uv_exe,

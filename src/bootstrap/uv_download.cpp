@@ -7,10 +7,10 @@
 #include "bootstrap/uv_download_plan.hpp"
 #include "bootstrap/uv_fetch.hpp"
 #include "bootstrap/uv_install.hpp"
+#include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "platform/http_client.hpp"
 #include "platform/process.hpp"
-#include "conventions/utf.hpp"
 #include "storage/file_replace.hpp"
 #include "storage/paths.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "mirrors/catalogue.hpp"
 #include "conventions/launcher_error.hpp"
+#include "mirrors/catalogue.hpp"
 
 // Path of the pinned uv.exe in the shared base directory, downloaded over the
 // ordered bases when absent.

@@ -5,10 +5,10 @@
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/http_status.hpp"
 #include "bootstrap/uv_download_plan.hpp"
+#include "conventions/utf.hpp"
 #include "mirrors/catalogue.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
-#include "conventions/utf.hpp"
 
 namespace {
 

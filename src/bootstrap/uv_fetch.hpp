@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/http_client.hpp"
 #include "conventions/launcher_error.hpp"
+#include "platform/http_client.hpp"
 
 // Downloads `url` into `download_file` (created or truncated), printing the
 // progress lines, then checks the file against the pinned uv digest.

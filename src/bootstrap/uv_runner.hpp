@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "conventions/launcher_error.hpp"
 #include "mirrors/catalogue.hpp"
 #include "platform/child_process.hpp"
-#include "conventions/launcher_error.hpp"
 
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir,
                           const std::wstring& uv_cache_dir, const MirrorSet& set);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
 #include "conventions/launcher_error.hpp"
+#include "platform/files.hpp"
 
 struct ZipEntryInfo {
     std::string name;  // as stored, no decoding

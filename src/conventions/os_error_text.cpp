@@ -1,7 +1,7 @@
 #include "conventions/os_error_text.hpp"
 
-#include "platform/os_error.hpp"
 #include "conventions/utf.hpp"
+#include "platform/os_error.hpp"
 
 bool is_winhttp_code(std::uint32_t code) { return code >= 12000 && code < 12200; }
 

@@ -1,8 +1,8 @@
 #include "mirrors/edition_cache.hpp"
 
+#include "conventions/utf.hpp"
 #include "mirrors/edition_resolution.hpp"
 #include "platform/files.hpp"
-#include "conventions/utf.hpp"
 #include "storage/file_replace.hpp"
 #include "storage/paths.hpp"
 

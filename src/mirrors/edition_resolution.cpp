@@ -2,11 +2,11 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/proxy_choice.hpp"
+#include "conventions/utf.hpp"
 #include "mirrors/config_file.hpp"
 #include "mirrors/edition_cache.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
-#include "conventions/utf.hpp"
 #include "storage/paths.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/os_error.hpp"
 #include "conventions/utf.hpp"
+#include "platform/os_error.hpp"
 #include "platform/winhttp_handle.hpp"
 
 struct HttpClient::Session {

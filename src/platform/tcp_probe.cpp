@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "conventions/probe_address.hpp"
-#include "platform/os_error.hpp"
 #include "conventions/utf.hpp"
+#include "platform/os_error.hpp"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "bootstrap/console_lines.hpp"
+#include "conventions/utf.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
-#include "storage/shared_folder.hpp"
 #include "platform/process.hpp"
-#include "conventions/utf.hpp"
 #include "storage/file_replace.hpp"
 #include "storage/paths.hpp"
+#include "storage/shared_folder.hpp"
 
 namespace {
 

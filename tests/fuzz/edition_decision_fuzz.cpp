@@ -11,11 +11,11 @@
 #include <string>
 
 #include "bootstrap/console_lines.hpp"
+#include "conventions/utf.hpp"
 #include "mirrors/config_file.hpp"
 #include "mirrors/edition_resolution.hpp"
 #include "native/fake_platform.hpp"
 #include "platform/files.hpp"
-#include "conventions/utf.hpp"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <utility>
 
-#include "native/fake_platform.hpp"
 #include "conventions/entry_kind.hpp"
+#include "native/fake_platform.hpp"
 #include "platform/files.hpp"
-#include "platform/shared_directory.hpp"
 #include "platform/os_error.hpp"
+#include "platform/shared_directory.hpp"
 #include "storage/paths.hpp"
 
 namespace {

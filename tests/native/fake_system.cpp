@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "conventions/utf.hpp"
 #include "native/fake_platform.hpp"
 #include "platform/child_process.hpp"
 #include "platform/command_line.hpp"
@@ -11,7 +12,6 @@
 #include "platform/environment.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
-#include "conventions/utf.hpp"
 
 namespace {
 
