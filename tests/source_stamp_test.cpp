@@ -110,8 +110,9 @@ TEST(SourceDigestTest, FileHeldOpenForWritingIsRead) {
     EXPECT_EQ(stamp->digest, expected.value);
 }
 
-// A scripted file: each pass (from seek(0)) reports a length and then yields
-// its bytes, which need not match it when the file changes meanwhile.
+// A scripted file: each pass (the first, then one per seek(0)) reports a
+// length and then yields its bytes, which need not match it when the file
+// changes meanwhile.
 struct ScriptedFile {
     struct Pass {
         std::uint64_t length;
@@ -119,7 +120,7 @@ struct ScriptedFile {
     };
     std::vector<Pass> passes;
     std::optional<LauncherError> read_error;
-    int pass = -1;
+    int pass = 0;
     std::size_t offset = 0;
     Status seek(std::uint64_t) {
         ++pass;

@@ -45,16 +45,19 @@ void feed_file_record(Feed&& feed, std::string_view utf8_path, std::string_view 
 
 // Passes over a file whose length keeps changing before it counts as unreadable.
 inline constexpr int kDigestReadAttempts = 3;
-inline constexpr std::string_view kFileKeptChangingText = "文件在读取期间不断变化";
+inline constexpr char kFileKeptChangingText[] = "文件在读取期间不断变化";
 
 // Feeds one open file's record into `digest`, streaming its contents through
 // `buffer`. The record announces the length before the bytes, so a pass whose
 // bytes do not match the length it announced is dropped and the file read
-// again. `FileLike` offers seek(0), size() and read(bytes) as File does.
+// again. `FileLike` offers seek(0), size() and read(bytes) as File does; it
+// comes freshly opened, so only a second pass rewinds.
 template <typename FileLike>
 Status feed_file_contents(FileLike& file, std::string_view utf8_path, std::span<char> buffer, Fnv1a& digest) {
     for (int attempt = 0; attempt < kDigestReadAttempts; ++attempt) {
-        if (auto rewound = file.seek(0); !rewound) return std::unexpected(std::move(rewound.error()));
+        if (attempt > 0) {
+            if (auto rewound = file.seek(0); !rewound) return std::unexpected(std::move(rewound.error()));
+        }
         auto length = file.size();
         if (!length) return std::unexpected(std::move(length.error()));
         Fnv1a pass = digest;
@@ -71,7 +74,7 @@ Status feed_file_contents(FileLike& file, std::string_view utf8_path, std::span<
             return {};
         }
     }
-    return std::unexpected(LauncherError::message(std::string(kFileKeptChangingText)));
+    return std::unexpected(LauncherError::message(kFileKeptChangingText));
 }
 
 using DirectoryLister = std::function<Result<std::vector<DirectoryEntry>>(const std::wstring&)>;

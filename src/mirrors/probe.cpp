@@ -48,13 +48,14 @@ ProbeResult probe_networks(const ProbeTargets& targets, const Connector& connect
         std::string target = is_international ? targets.international : targets.domestic;
         auto work = [sender, target = std::move(target), is_international, connect] {
             // An exception leaving a detached thread would abort the launcher.
+            bool reachable = false;
             try {
-                sender.send(ProbeReport{is_international, connect(target)});
+                reachable = connect(target);
             } catch (...) {
-                try {
-                    sender.send(ProbeReport{is_international, false});
-                } catch (...) {
-                }
+            }
+            try {
+                sender.send(ProbeReport{is_international, reachable});
+            } catch (...) {
             }
         };
         // A worker that cannot be started is a target that cannot be reached.
