@@ -4,6 +4,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/files.hpp"
@@ -25,10 +26,55 @@ Result<std::wstring> sid_text(PSID sid) {
     return std::wstring(static_cast<wchar_t*>(text.p));
 }
 
-UniqueHandle open_folder(const std::wstring& path, DWORD flags) {
-    return UniqueHandle(CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+UniqueHandle open_folder(const std::wstring& path, DWORD flags, DWORD access = READ_CONTROL | FILE_READ_ATTRIBUTES) {
+    return UniqueHandle(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+}
+
+Result<PACL> descriptor_dacl(PSECURITY_DESCRIPTOR descriptor) {
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) return std::unexpected(last_os_error());
+    return present ? dacl : nullptr;
+}
+
+AccessEntry access_entry(const ACE_HEADER& header) {
+    AccessEntry entry;
+    entry.flags = header.AceFlags;
+    switch (header.AceType) {
+        case ACCESS_ALLOWED_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: entry.kind = AccessEntry::Kind::allow; break;
+        case ACCESS_DENIED_ACE_TYPE:
+        case ACCESS_DENIED_CALLBACK_ACE_TYPE: entry.kind = AccessEntry::Kind::deny; break;
+        default: entry.kind = AccessEntry::Kind::other; break;
+    }
+    // These kinds all keep the mask, then the SID, right after the header.
+    const auto& ace = reinterpret_cast<const ACCESS_ALLOWED_ACE&>(header);
+    constexpr DWORD sid_offset = offsetof(ACCESS_ALLOWED_ACE, SidStart);
+    if (header.AceSize >= sid_offset) entry.mask = ace.Mask;
+    if (entry.kind == AccessEntry::Kind::other) return entry;
+    auto* sid = const_cast<DWORD*>(&ace.SidStart);
+    if (header.AceSize < sid_offset + 8 || !IsValidSid(sid) || sid_offset + GetLengthSid(sid) > header.AceSize) {
+        entry.kind = AccessEntry::Kind::other;
+        return entry;
+    }
+    if (auto text = sid_text(sid)) entry.sid = std::move(*text);
+    return entry;
+}
+
+// Nothing for a NULL list (or none at all): both let everyone in.
+Result<std::optional<std::vector<AccessEntry>>> access_list(PSECURITY_DESCRIPTOR descriptor) {
+    auto dacl = descriptor_dacl(descriptor);
+    if (!dacl) return std::unexpected(std::move(dacl.error()));
+    if (!*dacl) return std::optional<std::vector<AccessEntry>>{};
+    std::vector<AccessEntry> entries;
+    for (DWORD i = 0; i < (*dacl)->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(*dacl, i, &ace)) return std::unexpected(last_os_error());
+        entries.push_back(access_entry(*static_cast<const ACE_HEADER*>(ace)));
+    }
+    return entries;
 }
 
 Result<FolderSide> inspect_side(HANDLE h) {
@@ -42,13 +88,16 @@ Result<FolderSide> inspect_side(HANDLE h) {
     if (!side.persistent_acls) return side;
     PSID owner = nullptr;
     LocalMemory descriptor;
-    DWORD rc = GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                               reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.p));
+    DWORD rc = GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                               nullptr, nullptr, nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.p));
     if (rc != ERROR_SUCCESS) return std::unexpected(os_error(rc));
     if (!owner) return std::unexpected(os_error(ERROR_INVALID_OWNER));
     auto text = sid_text(owner);
     if (!text) return std::unexpected(std::move(text.error()));
     side.owner_sid = std::move(*text);
+    auto list = access_list(descriptor.p);
+    if (!list) return std::unexpected(std::move(list.error()));
+    side.access_list = std::move(*list);
     return side;
 }
 
@@ -102,4 +151,20 @@ Result<bool> create_directory_with_sddl(const std::wstring& path, const std::wst
     DWORD err = GetLastError();
     if (err == ERROR_ALREADY_EXISTS && file_metadata(path).value_or(FileMetadata{}).is_directory()) return false;
     return std::unexpected(os_error(err));
+}
+
+Status protect_folder(const std::wstring& path, bool link_itself, const std::wstring& sddl) {
+    LocalMemory descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor.p, nullptr)) {
+        return std::unexpected(last_os_error());
+    }
+    auto dacl = descriptor_dacl(descriptor.p);
+    if (!dacl) return std::unexpected(std::move(dacl.error()));
+    UniqueHandle folder = open_folder(path, link_itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0, READ_CONTROL | WRITE_DAC);
+    if (!folder) return std::unexpected(last_os_error());
+    DWORD rc = SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
+                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                               *dacl, nullptr);
+    if (rc != ERROR_SUCCESS) return std::unexpected(os_error(rc));
+    return {};
 }

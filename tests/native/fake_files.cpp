@@ -1,9 +1,11 @@
 // Files and directories in memory, with the error codes Windows gives.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "conventions/entry_kind.hpp"
 #include "native/fake_platform.hpp"
@@ -237,12 +239,23 @@ Status File::seek(std::uint64_t offset) {
 
 Result<std::uint64_t> File::size() { return static_cast<OpenFile*>(handle_)->bytes->size(); }
 
-// Shared folders: a volume that keeps owners, every folder the user's own.
+// Shared folders: a volume that keeps owners, every folder the user's own
+// with the list Wine shows for one made with mode 0755: SYSTEM and the user
+// may do anything, everyone else read and run.
 Result<std::wstring> current_user_sid() { return std::wstring(L"S-1-5-21-0-0-0-1000"); }
 
 Result<FolderFacts> inspect_folder(const std::wstring& path) {
     if (!directory_at(path)) return std::unexpected(missing(path));
-    return FolderFacts{FolderSide{true, L"S-1-5-21-0-0-0-1000"}, std::nullopt};
+    constexpr std::uint8_t inherited_by_all = 0x03;  // files and folders below
+    std::vector<AccessEntry> list{{AccessEntry::Kind::allow, inherited_by_all, 0x1f01ff, L"S-1-5-18"},
+                                  {AccessEntry::Kind::allow, inherited_by_all, 0x1f01ff, L"S-1-5-21-0-0-0-1000"},
+                                  {AccessEntry::Kind::allow, inherited_by_all, 0x1200a9, L"S-1-1-0"}};
+    return FolderFacts{FolderSide{true, L"S-1-5-21-0-0-0-1000", std::move(list)}, std::nullopt};
+}
+
+Status protect_folder(const std::wstring& path, bool, const std::wstring&) {
+    if (!directory_at(path)) return std::unexpected(missing(path));
+    return {};
 }
 
 Result<bool> create_directory_with_sddl(const std::wstring& path, const std::wstring&) {
