@@ -1,7 +1,9 @@
 """Faults the launcher must survive without losing anything: a kill in the
 middle of the download, two launchers at once, a uv.exe placed and held by
-another launcher meanwhile, and files that are not UTF-8."""
+another launcher meanwhile, files that are not UTF-8, and shared folders open
+to everyone."""
 import shutil
+import stat
 import subprocess
 import threading
 import time
@@ -24,6 +26,13 @@ def wait_for(predicate, seconds=30):
             return True
         time.sleep(0.05)
     return False
+
+
+def first_start_text(install):
+    venv = install.exe_win.rsplit("\\", 1)[0] + "\\.kestrova\\quorrel\\venv"
+    return PREFERENCE + download_lines("国际", [(DIRECT_BASE, None)], "Q") + tagged(
+        PY_BANNER, "使用国际网络下载安装 Python 3.13 ...", VENV_BANNER, f"Python 环境就绪: {venv}", DEPS_BANNER,
+        "使用国际网络安装依赖 ...", DEPS_DONE)
 
 
 class FaultsTest(ScenarioTest):
@@ -101,10 +110,7 @@ class FaultsTest(ScenarioTest):
             holder.wait(60)
         # Whether the new file replaced the held one (Windows) or the rename
         # was refused (Wine), the start goes on with a complete uv.exe.
-        venv = install.exe_win.rsplit("\\", 1)[0] + "\\.kestrova\\quorrel\\venv"
-        self.assertEqual(result.text, PREFERENCE + download_lines("国际", [(DIRECT_BASE, None)], "Q") + tagged(
-            PY_BANNER, "使用国际网络下载安装 Python 3.13 ...", VENV_BANNER, f"Python 环境就绪: {venv}", DEPS_BANNER,
-            "使用国际网络安装依赖 ...", DEPS_DONE))
+        self.assertEqual(result.text, first_start_text(install))
         self.assertEqual(result.code, 5)
         self.assert_uv_complete()
         self.assertEqual([p.name for p in self.uv_dir.iterdir()], ["uv.exe"])
@@ -121,6 +127,22 @@ class FaultsTest(ScenarioTest):
         self.assertEqual(result.code, 0, result.text)
         self.assertNotIn("提示：", result.text)
         self.assertEqual((elsewhere / "uv" / "0.11.28" / "uv.exe").read_bytes(), UV_STANDIN.read_bytes())
+        self.assert_quiet_start(install)
+
+    def test_shared_folders_of_the_users_own_open_to_everyone_are_closed_and_used(self):
+        # Wine keeps a list only as mode bits: o+w reads as Everyone may
+        # write, and the launcher's list takes it away again.
+        folders = [self.drive.root / "kestrova-shared", self.drive.root / "UV_CACHE"]
+        for folder in folders:
+            folder.mkdir()
+            folder.chmod(0o777)
+        install = e2e_install(self.drive)
+        result = self.world.run(install, env=EN)
+        self.assertEqual((result.code, result.text), (0, first_start_text(install)))
+        for folder in folders:
+            self.assertEqual(stat.S_IMODE(folder.stat().st_mode) & 0o002, 0, folder)
+        self.assert_uv_complete()
+        self.assertEqual(self.world.records()[0]["UV_CACHE_DIR"], self.drive.win(folders[1]))
         self.assert_quiet_start(install)
 
     def test_a_stamp_file_that_is_not_utf8_means_one_more_install(self):
