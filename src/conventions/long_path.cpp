@@ -1,7 +1,5 @@
 #include "conventions/long_path.hpp"
 
-#include <vector>
-
 namespace {
 
 constexpr std::wstring_view kVerbatim = L"\\\\?\\";
@@ -61,8 +59,7 @@ std::wstring_view next_component(std::wstring_view text, std::size_t& at) {
 }  // namespace
 
 std::wstring extended_length_path(std::wstring_view path, std::size_t limit) {
-    const std::wstring unchanged(path);
-    if (path.size() < limit || path.size() < 2) return unchanged;
+    if (path.size() < limit || path.size() < 2) return std::wstring(path);
 
     std::wstring out;
     std::size_t at = 0;
@@ -76,31 +73,29 @@ std::wstring extended_length_path(std::wstring_view path, std::size_t limit) {
         // "\\?\", "\\.\" and their '/' spellings are device paths, not shares.
         if (server.empty() || share.empty() || server == L"?" || server == L"." || plain_form_alters(server) ||
             plain_form_alters(share)) {
-            return unchanged;
+            return std::wstring(path);
         }
         out = std::wstring(kVerbatim) + L"UNC\\" + std::wstring(server) + L'\\' + std::wstring(share);
     } else {
-        return unchanged;  // relative, drive-relative ("C:x") or rooted ("\x", "\??\x")
+        return std::wstring(path);  // relative, drive-relative ("C:x") or rooted ("\x", "\??\x")
     }
 
     // Resolved as the Win32 layer resolves the plain form, which is purely
     // textual: ".." never climbs above the drive or the share.
-    std::vector<std::wstring_view> parts;
+    const std::size_t root = out.size();
     while (at <= path.size()) {
         const std::wstring_view part = next_component(path, at);
         if (part.empty() || part == L".") continue;
         if (part == L"..") {
-            if (!parts.empty()) parts.pop_back();
+            const std::size_t last = out.rfind(L'\\');
+            out.resize(last == std::wstring::npos || last < root ? root : last);
             continue;
         }
-        if (plain_form_alters(part)) return unchanged;
-        parts.push_back(part);
-    }
-    for (std::wstring_view part : parts) {
+        if (plain_form_alters(part)) return std::wstring(path);
         out += L'\\';
         out += part;
     }
-    if (parts.empty() || is_separator(path.back())) out += L'\\';
+    if (out.size() == root || is_separator(path.back())) out += L'\\';
     return out;
 }
 
