@@ -328,6 +328,29 @@ TEST_F(DependenciesTest, StoredStampsThatDoNotMatchTriggerAnInstall) {
     }
 }
 
+// A folder found through canonicalisation carries the \\?\ prefix: uv gets
+// the plain form of the same folder, the stamp keeps the text as found, so
+// stamps stored before still match.
+TEST_F(DependenciesTest, UvGetsThePlainFormAndTheStampTheCanonicalText) {
+    const std::wstring plain = app;
+    app = L"\\\\?\\" + plain;
+    const std::string expected = stamp_of(app);
+    EXPECT_EQ(expected, to_utf8(app) + "\n" + digest_line(plain));
+    {
+        FakeChildren children;
+        ScopedConsoleCapture console;
+        ASSERT_TRUE(ensure());
+        ASSERT_EQ(children.started.size(), 1u);
+        EXPECT_EQ(children.started[0].arguments,
+                  (std::vector<std::wstring>{L"pip", L"install", L"--python", venv_python, plain}));
+        EXPECT_EQ(stamp_on_disk(), expected);
+    }
+    FakeChildren children;
+    ScopedConsoleCapture console;
+    ASSERT_TRUE(ensure());
+    EXPECT_TRUE(children.started.empty());
+}
+
 TEST_F(DependenciesTest, FailedInstallLeavesTheOldStamp) {
     put_file(stamp_file, "old stamp");
     FakeChildren children;

@@ -3,6 +3,7 @@
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/source_digest.hpp"
 #include "bootstrap/uv_runner.hpp"
+#include "conventions/long_path.hpp"
 #include "platform/files.hpp"
 #include "storage/paths.hpp"
 
@@ -20,7 +21,10 @@ Status ensure_dependencies(const std::wstring& app_dir, const std::wstring& venv
     if (stored && *stored == stamp) return {};
 
     print_tagged("正在安装依赖（首次运行或 app 源码变化）...");
-    if (auto installed = run_uv_step(uv_exe, {L"pip", L"install", L"--python", venv_python, app_dir}, "安装依赖",
+    // Build back-ends and compilers mishandle the \\?\ prefix that the
+    // canonical folder carries; the stamp keeps the text as found.
+    const std::wstring project = plain_form_path(app_dir);
+    if (auto installed = run_uv_step(uv_exe, {L"pip", L"install", L"--python", venv_python, project}, "安装依赖",
                                      primary, other, managed_python_dir, uv_cache_dir);
         !installed) {
         return installed;

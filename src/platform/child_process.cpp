@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conventions/command_line.hpp"
+#include "conventions/long_path.hpp"
 #include "platform/environment.hpp"
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
@@ -84,8 +85,11 @@ Result<std::uint32_t> start_child_process(const ChildProcess& child) {
     si.StartupInfo.hStdError = err.get();
     si.lpAttributeList = attributes;
 
+    // The form given here becomes the child's own image name, so the
+    // extended-length one only where the plain one cannot start at all; the
+    // command line keeps the program as given.
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(child.program.c_str(), command_line.data(), nullptr, nullptr, !inherited.empty(),
+    if (!CreateProcessW(extended_length_path(child.program, kMaxPath).c_str(), command_line.data(), nullptr, nullptr, !inherited.empty(),
                         child.creation_flags | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
                         block.data(), nullptr, &si.StartupInfo, &pi)) {
         return std::unexpected(last_os_error());

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "conventions/long_path.hpp"
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
 #include "storage/paths.hpp"
@@ -22,7 +23,7 @@ bool is_directory_attr(DWORD attributes) {
 
 Result<FileMetadata> file_metadata(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(extended_length_path(path).c_str(), GetFileExInfoStandard, &data)) {
         return std::unexpected(last_os_error());
     }
     FileMetadata m;
@@ -35,20 +36,21 @@ bool path_exists(const std::wstring& path) { return file_metadata(path).has_valu
 
 Status create_directories(const std::wstring& path) {
     if (path.empty()) return std::unexpected(os_error(ERROR_PATH_NOT_FOUND));
-    if (CreateDirectoryW(path.c_str(), nullptr)) return {};
+    const std::wstring reached = extended_length_path(path);
+    if (CreateDirectoryW(reached.c_str(), nullptr)) return {};
     DWORD err = GetLastError();
     if (err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED) {
         // A drive root reports access denied; what matters is a directory there.
-        if (is_directory_attr(GetFileAttributesW(path.c_str()))) return {};
+        if (is_directory_attr(GetFileAttributesW(reached.c_str()))) return {};
         return std::unexpected(os_error(err));
     }
     if (err != ERROR_PATH_NOT_FOUND) return std::unexpected(os_error(err));
     std::wstring parent = parent_path(path);
     if (parent.empty() || parent == path) return std::unexpected(os_error(err));
     if (auto made = create_directories(parent); !made) return made;
-    if (CreateDirectoryW(path.c_str(), nullptr)) return {};
+    if (CreateDirectoryW(reached.c_str(), nullptr)) return {};
     err = GetLastError();
-    if (err == ERROR_ALREADY_EXISTS && is_directory_attr(GetFileAttributesW(path.c_str()))) return {};
+    if (err == ERROR_ALREADY_EXISTS && is_directory_attr(GetFileAttributesW(reached.c_str()))) return {};
     return std::unexpected(os_error(err));
 }
 
@@ -76,23 +78,28 @@ Status write_file(const std::wstring& path, std::string_view bytes) {
 }
 
 Status move_file_replace(const std::wstring& source, const std::wstring& target) {
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+    if (MoveFileExW(extended_length_path(source).c_str(), extended_length_path(target).c_str(),
+                    MOVEFILE_REPLACE_EXISTING)) {
+        return {};
+    }
     return std::unexpected(last_os_error());
 }
 
 Status rename_by_handle(const std::wstring& source, const std::wstring& target) {
-    UniqueHandle h(CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
+    UniqueHandle h(CreateFileW(extended_length_path(source).c_str(), DELETE | SYNCHRONIZE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) return std::unexpected(last_os_error());
-    // FILE_RENAME_INFO ends in a flexible array holding the target name.
-    std::size_t bytes = sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t);
+    // FILE_RENAME_INFO ends in a flexible array holding the target name,
+    // which Windows reads as a path like any other.
+    const std::wstring name = extended_length_path(target);
+    std::size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
     std::vector<std::byte> storage(bytes);
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
     info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
     info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-    std::copy(target.begin(), target.end(), info->FileName);
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
     if (!SetFileInformationByHandle(h.get(), kFileRenameInfoEx, info, static_cast<DWORD>(bytes))) {
         return std::unexpected(last_os_error());
     }
@@ -100,12 +107,12 @@ Status rename_by_handle(const std::wstring& source, const std::wstring& target) 
 }
 
 Status delete_file(const std::wstring& path) {
-    if (DeleteFileW(path.c_str())) return {};
+    if (DeleteFileW(extended_length_path(path).c_str())) return {};
     return std::unexpected(last_os_error());
 }
 
 Status delete_by_handle(const std::wstring& path) {
-    UniqueHandle h(CreateFileW(path.c_str(), DELETE,
+    UniqueHandle h(CreateFileW(extended_length_path(path).c_str(), DELETE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h) return std::unexpected(last_os_error());
@@ -119,7 +126,7 @@ Status delete_by_handle(const std::wstring& path) {
 }
 
 Result<std::wstring> final_directory_path(const std::wstring& path) {
-    UniqueHandle h(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    UniqueHandle h(CreateFileW(extended_length_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!h) return std::unexpected(last_os_error());
     std::wstring buffer(MAX_PATH, L'\0');
@@ -140,7 +147,7 @@ Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path) {
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+    HANDLE find = FindFirstFileExW(extended_length_path(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                    nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
     std::vector<DirectoryEntry> entries;
@@ -164,14 +171,14 @@ Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path) {
 Result<File> File::open_read(const std::wstring& path) {
     // Files we read may be held open for writing by someone else (the app's
     // own log, an editor, a sync client); reading them must not fail.
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE h = CreateFileW(extended_length_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
     return File(h);
 }
 
 Result<File> File::create(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+    HANDLE h = CreateFileW(extended_length_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
     return File(h);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "conventions/long_path.hpp"
 #include "platform/files.hpp"
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
@@ -27,8 +28,9 @@ Result<std::wstring> sid_text(PSID sid) {
 }
 
 UniqueHandle open_folder(const std::wstring& path, DWORD flags, DWORD access = READ_CONTROL | FILE_READ_ATTRIBUTES) {
-    return UniqueHandle(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+    return UniqueHandle(CreateFileW(extended_length_path(path).c_str(), access,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
 }
 
 Result<PACL> descriptor_dacl(PSECURITY_DESCRIPTOR descriptor) {
@@ -128,7 +130,7 @@ Result<FolderFacts> inspect_folder(const std::wstring& path) {
     // Either view may be the one that shows the link: Wine follows a host
     // symbolic link even on a handle opened not to, but names it in the
     // path's own attributes.
-    const DWORD by_path = GetFileAttributesW(path.c_str());
+    const DWORD by_path = GetFileAttributesW(extended_length_path(path).c_str());
     const bool is_link = ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) ||
                          (by_path != INVALID_FILE_ATTRIBUTES && (by_path & FILE_ATTRIBUTE_REPARSE_POINT));
     if (is_link) {
@@ -147,7 +149,7 @@ Result<bool> create_directory_with_sddl(const std::wstring& path, const std::wst
         return std::unexpected(last_os_error());
     }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.p, FALSE};
-    if (CreateDirectoryW(path.c_str(), &attributes)) return true;
+    if (CreateDirectoryW(extended_length_path(path).c_str(), &attributes)) return true;
     DWORD err = GetLastError();
     if (err == ERROR_ALREADY_EXISTS && file_metadata(path).value_or(FileMetadata{}).is_directory()) return false;
     return std::unexpected(os_error(err));

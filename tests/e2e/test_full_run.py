@@ -8,6 +8,19 @@ from scenario import (CN_INDEX, CN_PY_MIRROR, DEPS_BANNER, DEPS_DONE, DIRECT_BAS
                       tagged)
 from scenario import hs
 
+
+def deep_folder_name(units):
+    """Nested folders `units` UTF-16 units long, separators included, with
+    Chinese and spaces in every name."""
+    parts = []
+    while len("\\".join(parts)) < units:
+        parts.append(f"第{len(parts) + 1}层 长路径目录")
+    name = "\\".join(parts)[:units]
+    if name.endswith((" ", "\\")):
+        name = name[:-1] + "x"
+    return name.replace("\\", "/")
+
+
 class FullRunTest(ScenarioTest):
     DRIVE = "p"
 
@@ -19,7 +32,9 @@ class FullRunTest(ScenarioTest):
             "cache": f"{d}:\\UV_CACHE",
             "managed": f"{d}:\\kestrova-shared\\python\\cpython-3.13.5-windows-x86_64-none",
             "venv": f"{inst}\\.kestrova\\quorrel\\venv",
-            "app": f"\\\\?\\{inst}\\apps\\quorrel",
+            # uv gets the plain form; the stamp keeps the canonical text.
+            "app": f"{inst}\\apps\\quorrel",
+            "stamp_app": f"\\\\?\\{inst}\\apps\\quorrel",
         }
 
     def assert_uv_records(self, records, expected):
@@ -42,8 +57,19 @@ class FullRunTest(ScenarioTest):
         ]
 
     def test_first_start_reaching_only_the_international_network_then_a_quiet_second_start(self):
+        self.first_then_quiet_second_start(e2e_install(self.drive))
+
+    def test_first_and_second_start_from_a_folder_deeper_than_the_classic_limit(self):
+        # The exe stays under MAX_PATH; its data directory, venv and stamp do not.
+        install = e2e_install(self.drive, name=deep_folder_name(235 - len("P:\\")))
+        inst = install.exe_win.rsplit("\\", 1)[0]
+        self.assertEqual(len(inst), 235)
+        self.assertLess(len(install.exe_win), 260)
+        self.assertGreater(len(inst + "\\.kestrova\\quorrel\\venv\\Scripts\\python.exe"), 260)
+        self.first_then_quiet_second_start(install)
+
+    def first_then_quiet_second_start(self, install):
         world = self.make_world(international=True, domestic=False)
-        install = e2e_install(self.drive)
         p = self.paths(install)
         first = world.run(install, env={"KESTROVA_STANDIN_EXIT": "7"})
         expected = (tagged("网络偏好: 国际（自动探测（仅国际可达））")
@@ -66,7 +92,7 @@ class FullRunTest(ScenarioTest):
         # Files on disk: the cache, the stamp, uv.exe complete, no scratch.
         self.assertEqual((install.data_dir / "net.edition").read_bytes(), b"en\n")
         stamp = (install.data_dir / "venv" / "app.stamp").read_bytes().decode()
-        self.assertEqual(stamp.split("\n")[0], p["app"])
+        self.assertEqual(stamp.split("\n")[0], p["stamp_app"])
         self.assertRegex(stamp.split("\n")[1], r"\A[0-9a-f]{16}\Z")
         uv_dir = self.drive.root / "kestrova-shared" / "uv" / "0.11.28"
         self.assertEqual(sorted(f.name for f in uv_dir.iterdir()), ["uv.exe"])

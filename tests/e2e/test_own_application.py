@@ -28,7 +28,7 @@ class OwnApplicationTest(ScenarioTest):
         install = self.install()
         inst = install.exe_win.rsplit("\\", 1)[0]
         venv = f"{inst}\\.kestrova\\inkwell\\venv"
-        app_dir = f"\\\\?\\{inst}\\apps\\inkwell"
+        app_dir = f"{inst}\\apps\\inkwell"
 
         first = world.run(install, env={"KESTROVA_STANDIN_EXIT": "5"})
         self.assertEqual(first.stderr.decode(), own(
@@ -59,7 +59,7 @@ class OwnApplicationTest(ScenarioTest):
         self.assertEqual([p.name for p in (install.path / ".kestrova").iterdir()], ["inkwell"])
         self.assertEqual((install.data_dir / "net.edition").read_bytes(), b"en\n")
         stamp = (install.data_dir / "venv" / "app.stamp").read_bytes().decode()
-        self.assertEqual(stamp.split("\n")[0], app_dir)
+        self.assertEqual(stamp.split("\n")[0], "\\\\?\\" + app_dir)
 
         cases = [
             ("windowed", [], MANAGED + "\\pythonw.exe", ["-m", "inkwell_app", "gui"]),
