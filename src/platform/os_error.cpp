@@ -12,7 +12,10 @@ std::wstring system_message(std::uint32_t code) {
     HMODULE module = nullptr;
     if (is_winhttp_code(code)) {
         module = GetModuleHandleW(L"winhttp.dll");
-        if (!module) module = LoadLibraryExW(L"winhttp.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        // Texts come from System32's copy only, never one beside the exe.
+        if (!module) {
+            module = LoadLibraryExW(L"winhttp.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        }
     }
     flags |= module ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM;
     DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
