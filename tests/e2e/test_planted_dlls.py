@@ -2,7 +2,8 @@
 ws2_32.dll that leave a marker when loaded. Wine, told to prefer a DLL found
 beside the program, loads them into a program that keeps the usual search
 order; a first start of the launcher, which probes and downloads, takes
-System32's winhttp.dll and ws2_32.dll and leaves no marker.
+System32's winhttp.dll and ws2_32.dll and leaves no marker, and its error
+texts never come from a planted winhttp.dll's message table.
 
 bcrypt.dll is planted only beside the control program: Wine's own winhttp.dll
 resolves its delay-loaded crypt32.dll without the process's default DLL
@@ -42,6 +43,20 @@ class PlantedDllTest(ScenarioTest):
         result = run_windows(exe, env=OVERRIDES, exe_win=self.drive.win(exe))
         self.assertEqual(result.code, 0, result.text)
         self.assertEqual(markers(folder), [f"{dll}.loaded" for dll in sorted(DLLS)])
+
+    def test_error_texts_never_come_from_a_planted_winhttp_dll(self):
+        folder = self.drive.root / "messages"
+        folder.mkdir()
+        exe = folder / "message_text.exe"
+        shutil.copy(PLANTED / "message_text.exe", exe)
+        plant(folder, ("winhttp",))
+        result = run_windows(exe, env=OVERRIDES, exe_win=self.drive.win(exe))
+        self.assertEqual(result.code, 0, result.text)
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "A connection with the server could not be established. (os error 12029)",
+            "planted winhttp.dll text"])
+        # Read as data: nothing of it ran.
+        self.assertEqual(markers(folder), [])
 
     def test_a_first_start_that_probes_and_downloads_loads_none_of_them(self):
         world = self.make_world()
