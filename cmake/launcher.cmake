@@ -9,7 +9,10 @@ file(GLOB_RECURSE KESTROVA_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/storage/*.cpp
   ${CMAKE_SOURCE_DIR}/src/mirrors/*.cpp
   ${CMAKE_SOURCE_DIR}/src/bootstrap/*.cpp)
-list(FILTER KESTROVA_CORE_SOURCES EXCLUDE REGEX "/(main|catalogue_hosts|stack_guard)\\.cpp$")
+list(FILTER KESTROVA_CORE_SOURCES EXCLUDE REGEX "/(main|catalogue_hosts|stack_guard|dll_search)\\.cpp$")
+# Only the launchers search System32 alone for DLLs; test programs keep the
+# usual order (the planted-DLL test needs a program that does).
+add_library(kestrova_dll_search OBJECT ${CMAKE_SOURCE_DIR}/src/platform/dll_search.cpp)
 
 # WinHTTP, CNG and Winsock are delay-loaded: a second start, which neither
 # probes nor downloads, never loads them.
@@ -73,5 +76,5 @@ function(kestrova_add_launcher name)
   # Symbols stripped from release builds: half the size, nothing a user needs.
   target_link_options(${name} PRIVATE -municode $<$<CONFIG:Release>:-s>)
   # Both archives again, so symbols the catalogue needs from the core resolve.
-  target_link_libraries(${name} PRIVATE -Wl,--start-group kestrova_core ${name}_catalogue -Wl,--end-group)
+  target_link_libraries(${name} PRIVATE kestrova_dll_search -Wl,--start-group kestrova_core ${name}_catalogue -Wl,--end-group)
 endfunction()

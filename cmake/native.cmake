@@ -60,6 +60,7 @@ foreach(src ${KESTROVA_UNIT_TESTS})
   endif()
   add_executable(${n} ${src})
   target_link_libraries(${n} PRIVATE kestrova_native GTest::gtest_main)
+  target_compile_definitions(${n} PRIVATE KESTROVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${n} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endforeach()
 

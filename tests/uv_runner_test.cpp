@@ -4,6 +4,7 @@
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/utf.hpp"
 #include "platform/os_error.hpp"
+#include "storage/busy_retry.hpp"
 #include "support/fake_children.hpp"
 
 namespace {
@@ -50,11 +51,11 @@ std::vector<FallbackCase> fallback_cases() {
         {"first attempt succeeds", true, {0u}, "安装依赖", "[Quorrel] 使用国内网络安装依赖 ...\n", std::nullopt, 1},
         {"spawn failure: no fallback", true, {std::unexpected(os_error(2))}, "安装依赖",
          "[Quorrel] 使用国内网络安装依赖 ...\n", "启动 安装依赖 失败: " + render_error_chain(os_error(2)), 1},
-        {"spawn failure on the second attempt", true, {3u, std::unexpected(os_error(5))}, "安装依赖",
+        {"spawn failure on the second attempt", true, {3u, std::unexpected(os_error(193))}, "安装依赖",
          "[Quorrel] 使用国内网络安装依赖 ...\n"
          "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
          "[Quorrel] 使用国际网络安装依赖 ...\n",
-         "启动 安装依赖 失败: " + render_error_chain(os_error(5)), 2},
+         "启动 安装依赖 失败: " + render_error_chain(os_error(193)), 2},
     };
 }
 
@@ -91,6 +92,48 @@ TEST(UvRunnerTest, FallsBackOnceToTheOtherEdition) {
             EXPECT_EQ(*child.env(L"UV_PYTHON_INSTALL_MIRROR"), to_wide(sets[i]->python_install_mirror_url));
             EXPECT_EQ(*child.env(L"UV_PYTHON_INSTALL_DIR"), kPythonDir);
             EXPECT_EQ(*child.env(L"UV_CACHE_DIR"), kCacheDir);
+        }
+    }
+}
+
+// A scanner holding a freshly placed uv.exe makes its start fail for a
+// moment: the same start is tried again after growing pauses, silently.
+TEST(UvRunnerTest, StartRefusedByAScannerIsTriedAgain) {
+    const std::vector<std::uint32_t> all(kBusyRetryPausesMs.begin(), kBusyRetryPausesMs.end());
+    const std::vector<Result<std::uint32_t>> denied_throughout(all.size() + 1, std::unexpected(os_error(5)));
+    struct Case {
+        const char* name;
+        std::vector<Result<std::uint32_t>> results;
+        std::size_t starts;
+        std::vector<std::uint32_t> pauses;
+        std::optional<std::string> error;
+    };
+    const std::vector<Case> cases = {
+        {"sharing violation, then it starts", {std::unexpected(os_error(32)), 0u}, 2, {50}, std::nullopt},
+        {"lock violation twice, then it starts", {std::unexpected(os_error(33)), std::unexpected(os_error(33)), 0u}, 3,
+         {50, 100}, std::nullopt},
+        {"denied longer than the pauses last", denied_throughout, all.size() + 1, all,
+         "启动 安装依赖 失败: " + render_error_chain(os_error(5))},
+        {"not found is not a scanner", {std::unexpected(os_error(2))}, 1, {},
+         "启动 安装依赖 失败: " + render_error_chain(os_error(2))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeChildren children;
+        children.results.assign(c.results.begin(), c.results.end());
+        std::vector<std::uint32_t> pauses;
+        ScopedRetryPause pause([&](std::uint32_t ms) { pauses.push_back(ms); });
+        ScopedConsoleCapture console;
+        auto result = run_uv_step(kUv, {L"pip"}, "安装依赖", cn(), en(), kPythonDir, kCacheDir);
+        EXPECT_EQ(console.text(), "[Quorrel] 使用国内网络安装依赖 ...\n");
+        EXPECT_EQ(children.started.size(), c.starts);
+        for (const auto& child : children.started) EXPECT_EQ(*child.env(L"UV_DEFAULT_INDEX"), to_wide(cn().pypi_index_url));
+        EXPECT_EQ(pauses, c.pauses);
+        if (c.error) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(render_error_chain(result.error()), *c.error);
+        } else {
+            EXPECT_TRUE(result);
         }
     }
 }

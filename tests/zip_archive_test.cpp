@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,6 +138,38 @@ std::string short_entry_count() {
 }
 
 const std::string kExe = std::string("MZ\x90\0\x03", 5) + std::string(20000, 'x') + "tail";
+
+// The archives that real writers made with a ZIP64 end record; they hold
+// this uv.exe (tests/fuzz/make_seeds.py).
+std::string seed_exe() {
+    std::string exe = "MZ";
+    for (int round = 0; round < 4; ++round) {
+        for (int b = 0; b < 256; ++b) exe += static_cast<char>(b);
+    }
+    return exe;
+}
+
+std::string seed_archive(const std::string& name) {
+    std::string path = KESTROVA_SOURCE_DIR "/tests/fuzz/corpus/zip_reader_fuzz/" + name;
+#ifdef _WIN32
+    path = "Z:" + path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void set64(std::string& bytes, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void set32(std::string& bytes, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::uint64_t get64(const std::string& bytes, std::size_t at) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
 
 struct Layout {
     std::wstring dir, download, staging, exe;
@@ -272,33 +306,111 @@ TEST(InstallUvFromArchive, RefusedRenameUsesAUvExePlacedMeanwhile) {
     }
 }
 
-// Every truncation and every single-byte change of a small archive ends in
-// success or an extraction error, with nothing written but the three names.
-TEST(InstallUvFromArchive, HostileVariantsNeverEscapeOrCrash) {
-    const std::string good = zip({{"a.txt", std::string(300, 'a')}, {"d/uv.exe", kExe.substr(0, 500)}}, "c");
-    std::vector<std::string> variants;
-    for (std::size_t n = 0; n < good.size(); ++n) variants.push_back(good.substr(0, n));
-    for (std::size_t i = 0; i < good.size(); ++i) {
-        for (char v : {'\xFF', '\x00'}) {
-            std::string bad = good;
-            if (bad[i] == v) continue;
-            bad[i] = v;
-            variants.push_back(bad);
+TEST(InstallUvFromArchive, Zip64EndRecordsFromRealWriters) {
+    const std::string exe = seed_exe();
+    for (const char* writer : {"python", "infozip", "bsdtar"}) {
+        for (const char* form : {"top_stored", "top_deflate", "folder_stored", "folder_deflate"}) {
+            const std::string name = std::string("zip64_end_") + writer + "_" + form + ".zip";
+            SCOPED_TRACE(name);
+            const std::string archive = seed_archive(name);
+            ASSERT_FALSE(archive.empty());
+            TempDir dir;
+            Layout l(dir.path());
+            put_file(l.download, archive);
+            ScopedConsoleCapture console;
+            auto r = install_uv_from_archive(l.download, l.staging, l.exe);
+            ASSERT_TRUE(r) << render_error_chain(r.error());
+            EXPECT_EQ(console.text(), "[Quorrel] uv 就绪: " + display_path(l.exe) + "\n");
+            EXPECT_EQ(read_file(l.exe).value_or("<missing>"), exe);
+            EXPECT_EQ(names_in(l.dir), std::vector<std::wstring>{L"uv.exe"});
         }
     }
-    TempDir dir;
-    Layout l(dir.path());
-    for (std::size_t i = 0; i < variants.size(); ++i) {
-        put_file(l.download, variants[i]);
+}
+
+// The locator and the record it points to are checked like the classic end
+// record: whatever they claim, the reader fails with its own error.
+TEST(InstallUvFromArchive, DamagedZip64EndRecordsFailWithAReaderError) {
+    const std::string good = seed_archive("zip64_end_infozip_folder_deflate.zip");
+    ASSERT_GT(good.size(), 98u);
+    const std::size_t locator = good.size() - 22 - 20;
+    const std::size_t record = static_cast<std::size_t>(get64(good, locator + 8));
+    ASSERT_EQ(record + 56, locator);
+    const std::string kLocator = "解压 uv 失败: invalid Zip archive: Invalid ZIP64 end of central directory locator";
+    const std::string kRecord = "解压 uv 失败: invalid Zip archive: Invalid ZIP64 end of central directory record";
+    const std::string kBounds = "解压 uv 失败: invalid Zip archive: Invalid central directory size or offset";
+    const std::string kHeader = "解压 uv 失败: invalid Zip archive: Invalid Central Directory header";
+    const std::string kDisks = "解压 uv 失败: unsupported Zip archive: Support for multi-disk files is not implemented";
+    struct Damage {
+        const char* name;
+        void (*apply)(std::string& bytes, std::size_t locator, std::size_t record);
+        const std::string& chain;
+    };
+    const std::vector<Damage> cases = {
+        {"record would overlap the locator", [](auto& b, auto l, auto) { set64(b, l + 8, l - 55); }, kLocator},
+        {"record offset past the locator", [](auto& b, auto l, auto) { set64(b, l + 8, l + 1); }, kLocator},
+        {"record offset at the top of the range", [](auto& b, auto l, auto) { set64(b, l + 8, ~0ull); }, kLocator},
+        {"locator points at a local header", [](auto& b, auto l, auto) { set64(b, l + 8, 0); }, kRecord},
+        {"record signature", [](auto& b, auto, auto r) { b[r] = 'X'; }, kRecord},
+        {"record size below its fixed part", [](auto& b, auto, auto r) { set64(b, r + 4, 43); }, kRecord},
+        {"record size reaching into the locator", [](auto& b, auto, auto r) { set64(b, r + 4, 45); }, kRecord},
+        {"record size at the top of the range", [](auto& b, auto, auto r) { set64(b, r + 4, ~0ull); }, kRecord},
+        {"directory larger than the file", [](auto& b, auto, auto r) { set64(b, r + 40, r + 1); }, kBounds},
+        {"directory offset that wraps", [](auto& b, auto, auto r) { set64(b, r + 48, ~0ull - 1); }, kBounds},
+        {"directory size that wraps", [](auto& b, auto, auto r) { set64(b, r + 40, ~0ull - 1); }, kBounds},
+        {"more entries than recorded", [](auto& b, auto, auto r) { set64(b, r + 24, 2); set64(b, r + 32, 2); }, kHeader},
+        {"an entry count near the top", [](auto& b, auto, auto r) { set64(b, r + 24, ~0ull); set64(b, r + 32, ~0ull); }, kHeader},
+        {"locator on another disk", [](auto& b, auto l, auto) { set32(b, l + 4, 1); }, kDisks},
+        {"two disks in all", [](auto& b, auto l, auto) { set32(b, l + 16, 2); }, kDisks},
+        {"record on another disk", [](auto& b, auto, auto r) { set32(b, r + 16, 1); }, kDisks},
+        {"directory on another disk", [](auto& b, auto, auto r) { set32(b, r + 20, 1); }, kDisks},
+        {"entries split over disks", [](auto& b, auto, auto r) { set64(b, r + 24, 0); }, kDisks},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = good;
+        c.apply(bytes, locator, record);
+        TempDir dir;
+        Layout l(dir.path());
+        put_file(l.download, bytes);
         ScopedConsoleCapture console;
         auto r = install_uv_from_archive(l.download, l.staging, l.exe);
-        if (!r) {
-            EXPECT_EQ(r.error().chain().front(), "解压 uv 失败") << i;
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(render_error_chain(r.error()), c.chain) << c.name;
+        EXPECT_EQ(names_in(l.dir), std::vector<std::wstring>{L"uv-download-7.zip"}) << c.name;
+    }
+}
+
+// Every truncation and every single-byte change of a small archive, classic
+// or with a ZIP64 end record, ends in success or an extraction error, with
+// nothing written but the three names.
+TEST(InstallUvFromArchive, HostileVariantsNeverEscapeOrCrash) {
+    for (const std::string& good :
+         {zip({{"a.txt", std::string(300, 'a')}, {"d/uv.exe", kExe.substr(0, 500)}}, "c"),
+          seed_archive("zip64_end_infozip_folder_deflate.zip")}) {
+        ASSERT_FALSE(good.empty());
+        std::vector<std::string> variants;
+        for (std::size_t n = 0; n < good.size(); ++n) variants.push_back(good.substr(0, n));
+        for (std::size_t i = 0; i < good.size(); ++i) {
+            for (char v : {'\xFF', '\x00'}) {
+                std::string bad = good;
+                if (bad[i] == v) continue;
+                bad[i] = v;
+                variants.push_back(bad);
+            }
         }
-        for (const auto& name : names_in(l.dir)) {
-            EXPECT_TRUE(name == L"uv.exe" || name == L"uv-download-7.zip" || name == L"uv.exe.tmp-7") << i;
+        TempDir dir;
+        Layout l(dir.path());
+        for (std::size_t i = 0; i < variants.size(); ++i) {
+            put_file(l.download, variants[i]);
+            ScopedConsoleCapture console;
+            auto r = install_uv_from_archive(l.download, l.staging, l.exe);
+            if (!r) {
+                EXPECT_EQ(r.error().chain().front(), "解压 uv 失败") << i;
+            }
+            for (const auto& name : names_in(l.dir)) {
+                EXPECT_TRUE(name == L"uv.exe" || name == L"uv-download-7.zip" || name == L"uv.exe.tmp-7") << i;
+            }
+            remove_file_quietly(l.staging);
+            remove_file_quietly(l.exe);
         }
-        remove_file_quietly(l.staging);
-        remove_file_quietly(l.exe);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "conventions/utf.hpp"
+#include "storage/busy_retry.hpp"
 
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir,
                           const std::wstring& uv_cache_dir, const MirrorSet& set) {
@@ -18,7 +19,9 @@ Result<std::uint32_t> run_uv_once(const std::wstring& uv_exe, const std::vector<
     child.program = uv_exe;
     child.arguments = arguments;
     apply_uv_environment(child, managed_python_dir, uv_cache_dir, set);
-    return run_child(child);
+    // A uv.exe placed a moment ago, here or by another launcher, may still be
+    // held by a scanner; only a start that failed is tried again.
+    return retry_while_busy([&] { return run_child(child); });
 }
 
 Status run_uv_step(const std::wstring& uv_exe, const std::vector<std::wstring>& arguments, const std::string& step,

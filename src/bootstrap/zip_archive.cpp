@@ -12,7 +12,10 @@ constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::uint16_t kStored = 0;
@@ -46,14 +49,38 @@ Status read_exact(File& file, std::uint64_t offset, std::span<std::byte> out) {
 }
 
 struct EndRecord {
-    std::uint64_t position = 0;
+    std::uint64_t position = 0;  // where the central directory ends
     std::uint64_t directory_size = 0;
     std::uint64_t directory_offset = 0;
-    std::uint16_t entries = 0;
+    std::uint64_t entries = 0;
 };
 
+LauncherError multi_disk() { return unsupported("Support for multi-disk files is not implemented"); }
+
+// The ZIP64 end record that the locator points to. It lies wholly before the
+// locator; its counts, size and offset replace the classic record's.
+Result<EndRecord> read_zip64_end(File& file, std::uint64_t locator_position, const std::byte* locator) {
+    if (u32(locator + 4) != 0 || u32(locator + 16) > 1) return std::unexpected(multi_disk());
+    std::uint64_t offset = u64(locator + 8);
+    if (offset > locator_position || locator_position - offset < kZip64EndSize) {
+        return std::unexpected(invalid("Invalid ZIP64 end of central directory locator"));
+    }
+    std::byte record[kZip64EndSize];
+    if (auto r = read_exact(file, offset, record); !r) return std::unexpected(r.error());
+    // The size field counts what follows it: 44 fixed bytes and any extensible data.
+    std::uint64_t size = u64(record + 4);
+    if (u32(record) != kZip64EndSignature || size < kZip64EndSize - 12 || size > locator_position - offset - 12) {
+        return std::unexpected(invalid("Invalid ZIP64 end of central directory record"));
+    }
+    if (u32(record + 16) != 0 || u32(record + 20) != 0 || u64(record + 24) != u64(record + 32)) {
+        return std::unexpected(multi_disk());
+    }
+    return EndRecord{offset, u64(record + 40), u64(record + 48), u64(record + 32)};
+}
+
 // The last end record whose comment reaches exactly to the end of the file;
-// failing that, the last one whose comment fits inside it.
+// failing that, the last one whose comment fits inside it. A ZIP64 locator
+// right before it leads to the ZIP64 end record.
 Result<EndRecord> find_end_record(File& file, std::uint64_t file_size) {
     if (file_size < kEndSize) return std::unexpected(invalid("Could not find central directory end"));
     std::uint64_t tail_size = std::min<std::uint64_t>(file_size, kEndSize + 0xFFFF);
@@ -71,15 +98,17 @@ Result<EndRecord> find_end_record(File& file, std::uint64_t file_size) {
         if (end < file_size && !fallback) fallback = i;
     }
     if (!fallback) return std::unexpected(invalid("Could not find central directory end"));
+    const std::uint64_t position = tail_start + *fallback;
+    if (position >= kZip64LocatorSize) {
+        std::byte locator[kZip64LocatorSize];
+        if (auto r = read_exact(file, position - kZip64LocatorSize, locator); !r) return std::unexpected(r.error());
+        if (u32(locator) == kZip64LocatorSignature) {
+            return read_zip64_end(file, position - kZip64LocatorSize, locator);
+        }
+    }
     const std::byte* p = &tail[*fallback];
-    if (u16(p + 4) != 0 || u16(p + 6) != 0 || u16(p + 8) != u16(p + 10)) {
-        return std::unexpected(unsupported("Support for multi-disk files is not implemented"));
-    }
-    EndRecord record{tail_start + *fallback, u32(p + 12), u32(p + 16), u16(p + 10)};
-    if (*fallback >= 20 && u32(&tail[*fallback - 20]) == kZip64LocatorSignature) {
-        return std::unexpected(unsupported("ZIP64 archives are not supported"));
-    }
-    return record;
+    if (u16(p + 4) != 0 || u16(p + 6) != 0 || u16(p + 8) != u16(p + 10)) return std::unexpected(multi_disk());
+    return EndRecord{position, u32(p + 12), u32(p + 16), u16(p + 10)};
 }
 
 // Sizes and offset that the entry marks as 0xFFFFFFFF come from its ZIP64
@@ -202,7 +231,7 @@ Result<ZipArchive> ZipArchive::open(File& file) {
     if (!size) return std::unexpected(io(size.error()));
     auto end = find_end_record(file, *size);
     if (!end) return std::unexpected(end.error());
-    if (end->directory_size + end->directory_offset > end->position) {
+    if (end->directory_size > end->position || end->directory_offset > end->position - end->directory_size) {
         return std::unexpected(invalid("Invalid central directory size or offset"));
     }
     // Bytes before the archive proper (a self-extracting stub) shift every offset.
@@ -213,7 +242,7 @@ Result<ZipArchive> ZipArchive::open(File& file) {
 
     std::vector<ZipEntryInfo> entries;
     std::size_t pos = 0;
-    for (std::uint16_t i = 0; i < end->entries; ++i) {
+    for (std::uint64_t i = 0; i < end->entries; ++i) {
         if (directory.size() - pos < kCentralSize || u32(&directory[pos]) != kCentralSignature) {
             return std::unexpected(invalid("Invalid Central Directory header"));
         }

@@ -24,6 +24,8 @@ Result<std::wstring> executable_path() {
 
 std::uint32_t current_process_id() { return GetCurrentProcessId(); }
 
+void sleep_milliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
 void exit_process(std::uint32_t code) {
     std::fflush(nullptr);
     ExitProcess(code);

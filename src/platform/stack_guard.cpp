@@ -12,9 +12,10 @@ extern "C" void* __stack_chk_guard;
 
 namespace {
 
-// Priority 101 runs before every constructor of default priority, libssp's
-// included. No guard of its own: the value changes under it.
-__attribute__((constructor(101), no_stack_protector)) void seed_stack_guard() {
+// Priority 102 runs before every constructor of default priority, libssp's
+// included, and after the launcher's DLL search order is set. No guard of its
+// own: the value changes under it.
+__attribute__((constructor(102), no_stack_protector)) void seed_stack_guard() {
   void* value = nullptr;
   if (RtlGenRandom(&value, sizeof value) && value != nullptr) {
     __stack_chk_guard = value;

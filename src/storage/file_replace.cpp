@@ -2,13 +2,16 @@
 
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
+#include "storage/busy_retry.hpp"
 
 const FileReplaceOps& real_file_replace_ops() {
     static const FileReplaceOps ops{&move_file_replace, &rename_by_handle, &delete_file, &delete_by_handle};
     return ops;
 }
 
-Status replace_file(const std::wstring& source, const std::wstring& target, const FileReplaceOps& ops) {
+namespace {
+
+Status replace_once(const std::wstring& source, const std::wstring& target, const FileReplaceOps& ops) {
     auto moved = ops.move_replace(source, target);
     if (moved || moved.error().os_code() != kErrorAccessDenied) return moved;
     // The target may be held open with delete sharing: a POSIX rename still
@@ -19,12 +22,22 @@ Status replace_file(const std::wstring& source, const std::wstring& target, cons
     return moved;
 }
 
-Status remove_file(const std::wstring& path, const FileReplaceOps& ops) {
+Status remove_once(const std::wstring& path, const FileReplaceOps& ops) {
     auto deleted = ops.delete_file(path);
     if (deleted || deleted.error().os_code() != kErrorAccessDenied) return deleted;
     // Read-only, or open with delete sharing: POSIX delete ignores both.
     if (ops.delete_by_handle(path)) return {};
     return deleted;
+}
+
+}  // namespace
+
+Status replace_file(const std::wstring& source, const std::wstring& target, const FileReplaceOps& ops) {
+    return retry_while_busy([&] { return replace_once(source, target, ops); });
+}
+
+Status remove_file(const std::wstring& path, const FileReplaceOps& ops) {
+    return retry_while_busy([&] { return remove_once(path, ops); });
 }
 
 void remove_file_quietly(const std::wstring& path) { (void)remove_file(path); }

@@ -15,6 +15,7 @@ struct FileReplaceOps {
 };
 const FileReplaceOps& real_file_replace_ops();
 
+// Both run again while the file is busy (storage/busy_retry.hpp).
 Status replace_file(const std::wstring& source, const std::wstring& target,
                     const FileReplaceOps& ops = real_file_replace_ops());
 Status remove_file(const std::wstring& path, const FileReplaceOps& ops = real_file_replace_ops());

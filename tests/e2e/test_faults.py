@@ -1,7 +1,7 @@
 """Faults the launcher must survive without losing anything: a kill in the
 middle of the download, two launchers at once, a uv.exe placed and held by
-another launcher meanwhile, files that are not UTF-8, and shared folders open
-to everyone."""
+another launcher meanwhile, a scanner holding the fresh uv.exe, files that are
+not UTF-8, and shared folders open to everyone."""
 import shutil
 import stat
 import subprocess
@@ -14,6 +14,7 @@ from scenario import (DEPS_BANNER, DEPS_DONE, DIRECT_BASE, E2E_ARCHIVE, PY_BANNE
                       download_lines, e2e_install, serve_archive, serve_held, tagged, win)
 
 HOLDFILE = BUILD_DIR / "tests" / "fixtures" / "holdfile" / "holdfile.exe"
+SCANNER = BUILD_DIR / "tests" / "fixtures" / "scanner" / "scanner.exe"
 UV_STANDIN = (BUILD_DIR / "tests" / "fixtures" / "standins" / "uv.exe")
 EN = {"KESTROVA_NET": "en"}
 PREFERENCE = tagged("网络偏好: 国际（环境变量 KESTROVA_NET）")
@@ -115,6 +116,26 @@ class FaultsTest(ScenarioTest):
         self.assert_uv_complete()
         self.assertEqual([p.name for p in self.uv_dir.iterdir()], ["uv.exe"])
         self.assert_quiet_start(install)
+
+    def test_a_scanner_holding_the_staged_uv_exe_is_waited_for(self):
+        undisturbed = self.world.run(e2e_install(self.drive, name="scanned"), env=EN)
+        self.assertEqual(undisturbed.code, 0, undisturbed.text)
+        self.drive.clear()
+        install = e2e_install(self.drive, name="scanned")
+        caught = self.drive.root / "caught"
+        scanner = subprocess.Popen([str(WINE_RUN), win(SCANNER), self.drive.win(self.uv_dir), self.drive.win(caught),
+                                    "300"], env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.assertTrue(wait_for(caught.exists), "the scanner never started watching")
+            result = self.world.run(install, env=EN)
+        finally:
+            scanned = scanner.wait(90)
+        # It held the staged file before the launcher could move it into place.
+        self.assertEqual(scanned, 0)
+        self.assertRegex(caught.read_text(), r"^uv\.exe\.tmp-\d+$")
+        self.assertEqual((result.code, result.stderr), (undisturbed.code, undisturbed.stderr))
+        self.assert_uv_complete()
+        self.assertEqual([p.name for p in self.uv_dir.iterdir()], ["uv.exe"])
 
     def test_a_shared_folder_that_is_the_users_own_link_elsewhere_is_used(self):
         # Wine shows a host symbolic link as a reparse point: both of its ends

@@ -3,10 +3,18 @@
 
 The ZIP seeds are built by hand so that each shows one feature the reader
 must handle: stored, deflate, a data descriptor, ZIP64 extra fields, an
-entry named with backslashes. Run again after changing it; commit the files.
+entry named with backslashes. Those with a ZIP64 end record come from real
+writers (Python's zipfile, Info-ZIP's zip -fz, bsdtar): uv.exe stored and
+deflated, at the top and in a folder; tests/zip_archive_test.cpp extracts
+them. Run again after changing it; commit the files.
 """
+import io
 import os
+import shutil
 import struct
+import subprocess
+import tempfile
+import zipfile
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -51,6 +59,61 @@ def zip_bytes(entries, prefix=b""):
 
 
 EXE = b"MZ" + bytes(range(256)) * 4
+FOLDER = "uv-x86_64-pc-windows-msvc"
+FIXED_TIME = (2024, 1, 1, 0, 0, 0)
+# (name in the archive, stored or not), the forms each writer gives.
+ZIP64_FORMS = {"top_stored": ("uv.exe", True), "top_deflate": ("uv.exe", False),
+               "folder_stored": (FOLDER + "/uv.exe", True), "folder_deflate": (FOLDER + "/uv.exe", False)}
+
+
+def python_zip64(name, stored):
+    """zipfile writes the ZIP64 end record only past 65535 entries; its limit
+    lowered, it writes one for a single entry."""
+    buf = io.BytesIO()
+    saved = zipfile.ZIP_FILECOUNT_LIMIT
+    zipfile.ZIP_FILECOUNT_LIMIT = 0
+    try:
+        with zipfile.ZipFile(buf, "w") as z:
+            info = zipfile.ZipInfo(name, FIXED_TIME)
+            info.compress_type = zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED
+            z.writestr(info, EXE)
+    finally:
+        zipfile.ZIP_FILECOUNT_LIMIT = saved
+    return buf.getvalue()
+
+
+def tool_zip64(command, name, stored):
+    """One run of an archiver over uv.exe laid out as `name`, in a scratch folder."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(EXE)
+        os.utime(path, (1704067200, 1704067200))
+        subprocess.run(command(stored) + ["out.zip", name], cwd=tmp, check=True, env=dict(os.environ, TZ="UTC"))
+        with open(os.path.join(tmp, "out.zip"), "rb") as f:
+            return f.read()
+
+
+ZIP64_WRITERS = {
+    "python": python_zip64,
+    "infozip": lambda name, stored: tool_zip64(lambda s: ["zip", "-q", "-X", "-fz", "-0" if s else "-9"], name, stored),
+    "bsdtar": lambda name, stored: tool_zip64(
+        lambda s: ["bsdtar", "--format", "zip", "--options", "zip:zip64" + (",zip:compression=store" if s else ""),
+                   "-cf"], name, stored),
+}
+
+
+def zip64_end_seeds():
+    seeds = {}
+    for writer, write in ZIP64_WRITERS.items():
+        if writer != "python" and not shutil.which("zip" if writer == "infozip" else writer):
+            raise SystemExit(f"{writer} is missing: scripts/install-deps.sh installs it")
+        for form, (name, stored) in ZIP64_FORMS.items():
+            seeds[f"zip64_end_{writer}_{form}.zip"] = write(name, stored)
+    return seeds
+
+
 SEEDS = {
     "zip_reader_fuzz": {
         "stored.zip": zip_bytes([("uv.exe", EXE, 0, False, False)]),
@@ -61,6 +124,7 @@ SEEDS = {
         "backslash_name.zip": zip_bytes([("dist\\uv.exe", EXE, 8, False, False)]),
         "stub_prefix.zip": zip_bytes([("uv.exe", b"abc", 0, False, False)], prefix=b"MZ stub " * 8),
         "empty.zip": zip_bytes([]),
+        **zip64_end_seeds(),
     },
     "command_line_fuzz": {
         "quotes_and_backslashes": b"\x03\x01\x02\x00\x03\x01\x03\x01\x02\x01\x00" * 4,

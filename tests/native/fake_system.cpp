@@ -1,7 +1,9 @@
 // Environment, process, console and error texts of the native build.
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "conventions/utf.hpp"
 #include "native/fake_platform.hpp"
@@ -83,6 +85,9 @@ std::optional<std::string> env_var(const wchar_t* name) {
 
 Result<std::wstring> executable_path() { return std::wstring(L"D:\\Quorrel\\Quorrel.exe"); }
 std::uint32_t current_process_id() { return 4242; }
+void sleep_milliseconds(std::uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 void exit_process(std::uint32_t code) {
     std::fflush(nullptr);
     std::exit(static_cast<int>(code));
