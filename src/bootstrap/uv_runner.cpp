@@ -1,6 +1,7 @@
 #include "bootstrap/uv_runner.hpp"
 
 #include "bootstrap/console_lines.hpp"
+#include "bootstrap/proxy_resolution.hpp"
 #include "conventions/utf.hpp"
 
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir,
@@ -18,6 +19,11 @@ Result<std::uint32_t> run_uv_once(const std::wstring& uv_exe, const std::vector<
     child.program = uv_exe;
     child.arguments = arguments;
     apply_uv_environment(child, managed_python_dir, uv_cache_dir, set);
+    // uv reads no Windows proxy settings: it gets the proxy the launcher
+    // would use for the index, unless a proxy variable already decides.
+    for (auto& [name, value] : run_proxy_resolver().uv_variables(set.pypi_index_url)) {
+        child.set_env(std::move(name), std::move(value));
+    }
     return run_child(child);
 }
 
