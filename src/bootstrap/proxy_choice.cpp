@@ -255,11 +255,13 @@ std::string registry_https_server(std::string_view server) {
 
 bool proxy_value_set(std::string_view value) { return !trim_unicode_white_space(value).empty(); }
 
+bool proxy_variable_set(const ProxyVariables& variables) {
+    return first_set(variables, {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy"})
+        .has_value();
+}
+
 ProxyChoice choose_proxy(const ProxyVariables& variables, const InternetSettingsProxy& settings) {
-    bool any_set = first_set(variables, {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy", "HTTP_PROXY",
-                                         "http_proxy"})
-                       .has_value();
-    if (any_set) {
+    if (proxy_variable_set(variables)) {
         // Every download is https: HTTP_PROXY serves plain-http URLs only.
         auto chosen = first_set(variables, {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"});
         if (!chosen) return {};
@@ -273,16 +275,26 @@ ProxyChoice choose_proxy(const ProxyVariables& variables, const InternetSettings
     return proxy_from(server, kRegistryValueName, settings.override_list);
 }
 
+std::optional<HttpProxy> proxy_from_list(std::string_view list, std::string bypass) {
+    auto proxy = usable_proxy(registry_https_server(list));
+    if (proxy) proxy->bypass = std::move(bypass);
+    return proxy;
+}
+
 std::string unusable_proxy_warning(const UnusableProxy& unusable) {
     return "警告: 无法使用代理 " + unusable.name + "=" + unusable.shown + "（仅支持 http:// 代理），已忽略";
 }
 
-ProxyChoice system_proxy() {
+ProxyVariables proxy_variables() {
     ProxyVariables variables;
     for (const char* name : kProxyVariableNames) {
         if (auto value = env_var(to_wide(name).c_str())) variables.emplace(name, *value);
     }
-    ProxyChoice choice = choose_proxy(variables, read_internet_settings_proxy());
+    return variables;
+}
+
+ProxyChoice system_proxy() {
+    ProxyChoice choice = choose_proxy(proxy_variables(), read_internet_settings_proxy());
     // Windows finds a variable whatever the case of its name; the warning
     // names it as the user wrote it.
     if (choice.unusable && choice.unusable->name != kRegistryValueName) {

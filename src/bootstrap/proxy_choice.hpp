@@ -31,11 +31,23 @@ struct ProxyChoice {
 // space. The edition step and the download read the variables alike.
 bool proxy_value_set(std::string_view value);
 
+// Whether a proxy variable (NO_PROXY aside) is set; only when none is are the
+// Windows settings consulted.
+bool proxy_variable_set(const ProxyVariables& variables);
+
 // The session proxy for https downloads.
 ProxyChoice choose_proxy(const ProxyVariables& variables, const InternetSettingsProxy& settings);
 
+// A WinHTTP proxy list ("a:1;b:2", "http=a:1;https=b:2") as the proxy of an
+// https request: its https entry, else its first; nothing when that entry is
+// none this client can use.
+std::optional<HttpProxy> proxy_from_list(std::string_view list, std::string bypass);
+
 // The plain warning line for an ignored value.
 std::string unusable_proxy_warning(const UnusableProxy& unusable);
+
+// The proxy variables of this process, under the names they are asked by.
+ProxyVariables proxy_variables();
 
 // The proxy variables of this process and the registry settings, decided; an
 // ignored variable is named as the environment spells it.

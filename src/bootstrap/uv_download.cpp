@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/proxy_choice.hpp"
+#include "bootstrap/proxy_resolution.hpp"
 #include "bootstrap/uv_download_plan.hpp"
 #include "bootstrap/uv_fetch.hpp"
 #include "bootstrap/uv_install.hpp"
@@ -27,8 +27,9 @@ Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const Mirror
     const std::wstring download_file = join_path(version_dir, uv_download_name(pid));
     const std::wstring staging_file = join_path(version_dir, uv_staging_name(pid));
 
-    ProxyChoice proxy = system_proxy();
-    auto client = HttpClient::open(HttpSettings{.proxy = std::move(proxy.proxy)});
+    ProxyResolver& proxies = run_proxy_resolver();
+    const ProxyChoice& proxy = proxies.fixed();
+    auto client = HttpClient::open(HttpSettings{.proxy = proxy.proxy});
     if (!client) return std::unexpected(std::move(client.error()));
     // Said once, where the downloading starts; the variable stays set for uv.
     if (proxy.unusable && !bases.empty()) print_plain(unusable_proxy_warning(*proxy.unusable));
@@ -38,7 +39,8 @@ Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const Mirror
         print_tagged("首次运行（" + primary.display_label + "网络优先），正在下载 uv " + std::string(UV_VERSION) + " ...");
         const std::string shown = shown_base(base);
         print_tagged("  镜像: " + shown);
-        auto attempt = download_uv_archive(*client, download_url(base), download_file);
+        const std::string url = download_url(base);
+        auto attempt = download_uv_archive(*client, url, proxies.proxy_for(url), download_file);
         if (!attempt) attempt = std::unexpected(std::move(attempt.error()).with_context("镜像 " + shown + " 下载失败"));
         if (attempt) attempt = install_uv_from_archive(download_file, staging_file, uv_exe);
         if (attempt) return uv_exe;

@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::size_t kReadBuffer = 64 * 1024;
 
-Status stream_body(HttpClient& client, const std::string& url, const std::wstring& download_file) {
-    auto response = client.get(url);
+Status stream_body(HttpClient& client, const std::string& url, const HttpProxy& proxy,
+                   const std::wstring& download_file) {
+    auto response = client.get(url, proxy);
     if (!response) return std::unexpected(std::move(response.error()).with_context("发起请求失败"));
     if (response->status() < 200 || response->status() > 299) {
         return std::unexpected(LauncherError::message(http_status_text(response->status())));
@@ -46,8 +47,9 @@ Status check_digest(const std::wstring& download_file) {
 
 }  // namespace
 
-Status download_uv_archive(HttpClient& client, const std::string& url, const std::wstring& download_file) {
+Status download_uv_archive(HttpClient& client, const std::string& url, const HttpProxy& proxy,
+                           const std::wstring& download_file) {
     // The file and the response are closed before the digest reads it back.
-    if (auto body = stream_body(client, url, download_file); !body) return body;
+    if (auto body = stream_body(client, url, proxy, download_file); !body) return body;
     return check_digest(download_file);
 }

@@ -4,6 +4,8 @@
 #include "conventions/launcher_error.hpp"
 #include "platform/http_client.hpp"
 
-// Downloads `url` into `download_file` (created or truncated), printing the
-// progress lines, then checks the file against the pinned uv digest.
-Status download_uv_archive(HttpClient& client, const std::string& url, const std::wstring& download_file);
+// Downloads `url` through `proxy` into `download_file` (created or truncated),
+// printing the progress lines, then checks the file against the pinned uv
+// digest.
+Status download_uv_archive(HttpClient& client, const std::string& url, const HttpProxy& proxy,
+                           const std::wstring& download_file);

@@ -1,6 +1,7 @@
 #include "bootstrap/uv_runner.hpp"
 
 #include "bootstrap/console_lines.hpp"
+#include "bootstrap/proxy_resolution.hpp"
 #include "conventions/utf.hpp"
 #include "storage/busy_retry.hpp"
 
@@ -19,6 +20,11 @@ Result<std::uint32_t> run_uv_once(const std::wstring& uv_exe, const std::vector<
     child.program = uv_exe;
     child.arguments = arguments;
     apply_uv_environment(child, managed_python_dir, uv_cache_dir, set);
+    // uv reads no Windows proxy settings: it gets the proxy the launcher
+    // would use for the index, unless a proxy variable already decides.
+    for (auto& [name, value] : run_proxy_resolver().uv_variables(set.pypi_index_url)) {
+        child.set_env(std::move(name), std::move(value));
+    }
     // A uv.exe placed a moment ago, here or by another launcher, may still be
     // held by a scanner; only a start that failed is tried again.
     return retry_while_busy([&] { return run_child(child); });

@@ -3,18 +3,32 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <vector>
 
+#include "conventions/login_challenge.hpp"
 #include "conventions/utf.hpp"
 #include "platform/os_error.hpp"
 #include "platform/winhttp_handle.hpp"
 
-struct HttpClient::Session {
+namespace {
+
+// One WinHTTP session per proxy: Wine honours only the proxy a session is
+// opened with, not a per-request one.
+struct ProxySession {
+    HttpProxy proxy;
     InternetHandle handle;
+    std::wstring username;
+    std::wstring password;
+};
+
+}  // namespace
+
+struct HttpClient::Session {
     HttpSettings settings;
-    std::wstring proxy_username;
-    std::wstring proxy_password;
+    std::vector<ProxySession> sessions;  // the first one for settings.proxy
 };
 
 struct HttpResponse::Request {
@@ -71,15 +85,46 @@ Status send_and_receive(HINTERNET request) {
     return {};
 }
 
-// After a 401 or 407 with credentials at hand: name Basic credentials for
-// that target and send once more.
-Result<bool> answer_challenge(HINTERNET request, DWORD target, const std::wstring& user, const std::wstring& pass) {
-    if (user.empty()) return false;
-    if (!WinHttpSetCredentials(request, target, WINHTTP_AUTH_SCHEME_BASIC, user.c_str(), pass.c_str(), nullptr)) {
+// After a 401 or 407: answer it once when there is an answer, and send again.
+// False: the refusal stands.
+Result<bool> answer_challenge(HINTERNET request, LoginTarget target, const std::wstring& user,
+                              const std::wstring& pass) {
+    DWORD offered = 0, first = 0, challenged = 0;
+    if (!WinHttpQueryAuthSchemes(request, &offered, &first, &challenged)) return false;
+    auto answer = answer_login(target, offered, !user.empty());
+    if (!answer) return false;
+    const DWORD to = target == LoginTarget::Proxy ? WINHTTP_AUTH_TARGET_PROXY : WINHTTP_AUTH_TARGET_SERVER;
+    if (answer->logged_on_user) {
+        // WinHTTP's default policy keeps the logon for intranet hosts; the
+        // one asking here is the proxy the user's own settings name.
+        if (auto set = set_dword(request, WINHTTP_OPTION_AUTOLOGON_POLICY, WINHTTP_AUTOLOGON_SECURITY_LEVEL_LOW);
+            !set) {
+            return std::unexpected(set.error());
+        }
+    }
+    const wchar_t* name = answer->logged_on_user ? nullptr : user.c_str();
+    const wchar_t* password = answer->logged_on_user ? nullptr : pass.c_str();
+    if (!WinHttpSetCredentials(request, to, answer->scheme, name, password, nullptr)) {
         return std::unexpected(last_os_error());
     }
     if (auto sent = send_and_receive(request); !sent) return std::unexpected(sent.error());
     return true;
+}
+
+Result<ProxySession> open_session(const HttpProxy& proxy, std::uint32_t timeout_ms) {
+    ProxySession s{proxy, {}, to_wide(proxy.username), to_wide(proxy.password)};
+    std::wstring server = to_wide(proxy.server);
+    std::wstring bypass = to_wide(proxy.bypass);
+    // No user agent: WinHTTP then sends no User-Agent header.
+    s.handle = InternetHandle(WinHttpOpen(
+        nullptr, server.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+        server.empty() ? WINHTTP_NO_PROXY_NAME : server.c_str(),
+        server.empty() || bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
+    if (!s.handle) return std::unexpected(last_os_error());
+    int t = static_cast<int>(timeout_ms);
+    // No resolve limit of its own; connect, send and each receive get the limit.
+    if (!WinHttpSetTimeouts(s.handle.get(), 0, t, t, t)) return std::unexpected(last_os_error());
+    return s;
 }
 
 }  // namespace
@@ -92,24 +137,15 @@ HttpClient::~HttpClient() = default;
 Result<HttpClient> HttpClient::open(const HttpSettings& settings) {
     auto s = std::make_unique<Session>();
     s->settings = settings;
-    std::wstring proxy = to_wide(settings.proxy.server);
-    std::wstring bypass = to_wide(settings.proxy.bypass);
-    // Wine honours only a proxy named here, not per-request or automatic ones.
-    // No user agent: WinHTTP then sends no User-Agent header.
-    s->handle = InternetHandle(WinHttpOpen(
-        nullptr, proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-        proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(),
-        proxy.empty() || bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
-    if (!s->handle) return std::unexpected(last_os_error());
-    int t = static_cast<int>(settings.timeout_ms);
-    // No resolve limit of its own; connect, send and each receive get the limit.
-    if (!WinHttpSetTimeouts(s->handle.get(), 0, t, t, t)) return std::unexpected(last_os_error());
-    s->proxy_username = to_wide(settings.proxy.username);
-    s->proxy_password = to_wide(settings.proxy.password);
+    auto first = open_session(settings.proxy, settings.timeout_ms);
+    if (!first) return std::unexpected(std::move(first.error()));
+    s->sessions.push_back(std::move(*first));
     return HttpClient(std::move(s));
 }
 
-Result<HttpResponse> HttpClient::get(std::string_view url_text) {
+Result<HttpResponse> HttpClient::get(std::string_view url) { return get(url, session_->settings.proxy); }
+
+Result<HttpResponse> HttpClient::get(std::string_view url_text, const HttpProxy& proxy) {
     std::wstring url = to_wide(url_text);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -125,8 +161,17 @@ Result<HttpResponse> HttpClient::get(std::string_view url_text) {
     std::wstring user(parts.lpszUserName ? parts.lpszUserName : L"", parts.dwUserNameLength);
     std::wstring pass(parts.lpszPassword ? parts.lpszPassword : L"", parts.dwPasswordLength);
 
+    auto session = std::find_if(session_->sessions.begin(), session_->sessions.end(),
+                                [&](const ProxySession& s) { return s.proxy == proxy; });
+    if (session == session_->sessions.end()) {
+        auto opened = open_session(proxy, session_->settings.timeout_ms);
+        if (!opened) return std::unexpected(std::move(opened.error()));
+        session_->sessions.push_back(std::move(*opened));
+        session = std::prev(session_->sessions.end());
+    }
+
     auto r = std::make_unique<HttpResponse::Request>();
-    r->connection = InternetHandle(WinHttpConnect(session_->handle.get(), host.c_str(), parts.nPort, 0));
+    r->connection = InternetHandle(WinHttpConnect(session->handle.get(), host.c_str(), parts.nPort, 0));
     if (!r->connection) return std::unexpected(last_os_error());
     const wchar_t* accept[] = {L"*/*", nullptr};
     DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
@@ -139,9 +184,9 @@ Result<HttpResponse> HttpClient::get(std::string_view url_text) {
                      set_dword(req, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, s.timeout_ms)}) {
         if (!set) return std::unexpected(set.error());
     }
-    if (!session_->proxy_username.empty()) {
-        for (auto set : {set_text(req, WINHTTP_OPTION_PROXY_USERNAME, session_->proxy_username),
-                         set_text(req, WINHTTP_OPTION_PROXY_PASSWORD, session_->proxy_password)}) {
+    if (!session->username.empty()) {
+        for (auto set : {set_text(req, WINHTTP_OPTION_PROXY_USERNAME, session->username),
+                         set_text(req, WINHTTP_OPTION_PROXY_PASSWORD, session->password)}) {
             if (!set) return std::unexpected(set.error());
         }
     }
@@ -149,14 +194,12 @@ Result<HttpResponse> HttpClient::get(std::string_view url_text) {
     auto status = query_status(req);
     if (!status) return std::unexpected(status.error());
     // One answer per challenge kind; a second refusal is the final status.
-    if (*status == HTTP_STATUS_PROXY_AUTH_REQ) {
-        auto again = answer_challenge(req, WINHTTP_AUTH_TARGET_PROXY, session_->proxy_username, session_->proxy_password);
-        if (!again) return std::unexpected(again.error());
-        if (*again) status = query_status(req);
-        if (!status) return std::unexpected(status.error());
-    }
-    if (*status == HTTP_STATUS_DENIED) {
-        auto again = answer_challenge(req, WINHTTP_AUTH_TARGET_SERVER, user, pass);
+    for (auto [code, target] : {std::pair{HTTP_STATUS_PROXY_AUTH_REQ, LoginTarget::Proxy},
+                                std::pair{HTTP_STATUS_DENIED, LoginTarget::Server}}) {
+        if (*status != static_cast<std::uint32_t>(code)) continue;
+        const bool proxy_asks = target == LoginTarget::Proxy;
+        auto again = answer_challenge(req, target, proxy_asks ? session->username : user,
+                                      proxy_asks ? session->password : pass);
         if (!again) return std::unexpected(again.error());
         if (*again) status = query_status(req);
         if (!status) return std::unexpected(status.error());

@@ -11,7 +11,7 @@
 
 #include "conventions/launcher_error.hpp"
 
-// The proxy a session uses for every request, fixed when it is opened.
+// The proxy of a request.
 struct HttpProxy {
     std::string server;    // "host:port"; empty: direct connections
     std::string bypass;    // WinHTTP bypass list ("a;*.b;<local>")
@@ -21,7 +21,7 @@ struct HttpProxy {
 };
 
 struct HttpSettings {
-    HttpProxy proxy;
+    HttpProxy proxy;  // for requests that name none
     std::uint32_t max_redirects = 10;
     // Applies to the connect, the wait for the response head and each read.
     std::uint32_t timeout_ms = 600'000;
@@ -38,6 +38,7 @@ public:
 
     // Sends the request and waits for the response head (any status).
     Result<HttpResponse> get(std::string_view url);
+    Result<HttpResponse> get(std::string_view url, const HttpProxy& proxy);
 
     struct Session;
 

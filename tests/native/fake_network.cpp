@@ -1,5 +1,6 @@
 // Nothing is reachable from the native build: every connection, request and
 // digest fails with an error the callers handle like any other.
+#include "platform/auto_proxy.hpp"
 #include "platform/http_client.hpp"
 #include "platform/internet_settings.hpp"
 #include "platform/sha256.hpp"
@@ -23,6 +24,7 @@ HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 Result<HttpClient> HttpClient::open(const HttpSettings&) { return std::unexpected(unavailable("HTTP")); }
 Result<HttpResponse> HttpClient::get(std::string_view) { return std::unexpected(unavailable("HTTP")); }
+Result<HttpResponse> HttpClient::get(std::string_view, const HttpProxy&) { return std::unexpected(unavailable("HTTP")); }
 
 HttpResponse::HttpResponse(std::unique_ptr<Request> r) : request_(std::move(r)) {}
 HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
@@ -33,6 +35,10 @@ std::optional<std::uint64_t> HttpResponse::content_length() const { return std::
 Result<std::size_t> HttpResponse::read(std::span<std::byte>) { return std::unexpected(unavailable("HTTP")); }
 
 InternetSettingsProxy read_internet_settings_proxy(const wchar_t*) { return {}; }
+AutoProxySettings read_auto_proxy_settings() { return {}; }
+Result<AutoProxyAnswer> find_proxy_for_url(const std::string&, const std::string&, std::chrono::milliseconds) {
+    return std::unexpected(unavailable("WinHTTP"));
+}
 
 struct Sha256::Handles {};
 Sha256::Sha256(std::unique_ptr<Handles> h) : handles_(std::move(h)) {}

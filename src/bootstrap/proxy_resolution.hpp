@@ -1,0 +1,96 @@
+#pragma once
+// The proxy of each request and of each uv attempt: the proxy variables when
+// one is set; otherwise what Windows would use for that URL (the user's proxy
+// script, then auto-detection), and the fixed settings when neither answers.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bootstrap/proxy_choice.hpp"
+#include "mirrors/probe.hpp"
+#include "platform/auto_proxy.hpp"
+
+// A script can take a moment to arrive; auto-detection is on by default and
+// finds nothing on most networks, so it must cost little.
+inline constexpr std::chrono::milliseconds kScriptWait{3000};
+inline constexpr std::chrono::milliseconds kDetectWait{1000};
+
+// The calls behind the decision; tests put fakes in their place.
+struct ProxySystem {
+    std::function<ProxyVariables()> variables;
+    // The choice from the variables, else the fixed settings, with an
+    // unusable value named as the warning names it.
+    std::function<ProxyChoice()> fixed;
+    std::function<AutoProxySettings()> automatic;
+    // Blocks; runs on a worker that is given up at the wait.
+    std::function<Result<AutoProxyAnswer>(const std::string& url, const std::string& script_url,
+                                          std::chrono::milliseconds wait)>
+        find;
+    // Whether the launcher's environment holds the variable, under any case
+    // and whatever its value.
+    std::function<bool(const std::wstring& name)> variable_present;
+    ThreadStarter start = start_detached;
+    std::chrono::milliseconds script_wait = kScriptWait;
+    std::chrono::milliseconds detect_wait = kDetectWait;
+};
+
+ProxySystem windows_proxy_system();
+
+// Asks each source at most once per host, and a source that failed or gave
+// no answer in time not again.
+class ProxyResolver {
+public:
+    explicit ProxyResolver(ProxySystem system);
+
+    // The proxy decided without a URL, for the client's first session and
+    // the warning about an unusable value.
+    const ProxyChoice& fixed();
+    // The proxy of a request to `url`.
+    HttpProxy proxy_for(const std::string& url);
+    // The variables a uv attempt using the index at `index_url` gets on top
+    // of the launcher's environment: none when a proxy variable is set.
+    std::vector<std::pair<std::wstring, std::wstring>> uv_variables(const std::string& index_url);
+
+private:
+    std::optional<HttpProxy> ask(const std::string& url, const std::string& script_url,
+                                 std::chrono::milliseconds wait, bool& failed);
+
+    ProxySystem system_;
+    std::optional<ProxyVariables> variables_;
+    std::optional<ProxyChoice> fixed_;
+    std::optional<AutoProxySettings> automatic_;
+    bool script_failed_ = false;
+    bool detect_failed_ = false;
+    std::map<std::string, HttpProxy> by_host_;
+};
+
+// The resolver of this run, made on first use (a start that neither
+// downloads nor runs uv never makes it), or the one a test put in place.
+ProxyResolver& run_proxy_resolver();
+
+class ScopedProxyResolver {
+public:
+    explicit ScopedProxyResolver(ProxySystem system);
+    ~ScopedProxyResolver();
+    ScopedProxyResolver(const ScopedProxyResolver&) = delete;
+    ScopedProxyResolver& operator=(const ScopedProxyResolver&) = delete;
+    ProxyResolver& resolver() { return resolver_; }
+
+private:
+    ProxyResolver resolver_;
+    ScopedProxyResolver* previous_;
+    friend ProxyResolver& run_proxy_resolver();
+};
+
+// "http://host:port" of a session proxy, as uv and other tools read it.
+std::string proxy_url(const HttpProxy& proxy);
+// A WinHTTP bypass list as NO_PROXY, keeping what NO_PROXY can say: names
+// (a name there covers its sub-domains too), "*.name", addresses, "10.*"
+// forms as address ranges, "*". "<local>", ports and other wildcards drop out.
+std::string no_proxy_from_bypass(std::string_view bypass);
+// The host of an absolute URL, lower case, without port or user info.
+std::string url_host(std::string_view url);

@@ -1,0 +1,139 @@
+"""The user's Windows settings name only a proxy script, as companies and the
+"PAC mode" of proxy clients set them: a first start downloads through the
+proxy the script names, uv is told about it, and the console reads as a
+direct first start. A script that cannot be fetched changes nothing.
+
+Wine keeps the settings in the user's registry, so these runs use a prefix
+of their own: its own registry, the test prefix's C: and one drive letter."""
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import threading
+import unittest
+from pathlib import Path
+
+from harness import BUILD_DIR
+from scenario import (DEPS_BANNER, DEPS_DONE, DIRECT_BASE, GITHUB, PY_BANNER, VENV_BANNER, ScenarioTest,
+                      download_lines, e2e_install, hs, tagged)
+
+SCRIPT_PORT = 47464
+CONNECT_PORT = 47463
+PROXY = f"127.0.0.1:{CONNECT_PORT}"
+# The download host and the index hosts (127.0.0.2 / .3) through the proxy.
+SCRIPT = ("function FindProxyForURL(url, host) {\n"
+          "  if (host == \"localhost\" || host.substring(0, 8) == \"127.0.0.\")\n"
+          f"    return \"PROXY {PROXY}; DIRECT\";\n"
+          "  return \"DIRECT\";\n"
+          "}\n").encode()
+ECHOED = ("HTTPS_PROXY", "HTTP_PROXY", "NO_PROXY")
+CONNECTIONS_KEY = "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Internet Settings\\\\Connections"
+
+
+def connection_settings(script_url):
+    """DefaultConnectionSettings naming only a script: direct otherwise, no
+    fixed proxy, no auto-detection."""
+    def text(value):
+        data = value.encode()
+        return struct.pack("<I", len(data)) + data
+    return struct.pack("<III", 0x46, 1, 0x1 | 0x4) + text("") + text("") + text(script_url)
+
+
+class PrivatePrefix:
+    """A Wine prefix with the test prefix's C:, one drive and Z:, and a
+    registry of its own holding the user's connection settings."""
+
+    def __init__(self, where, drive, settings):
+        shared = Path(os.environ.get("KESTROVA_WINEPREFIX", BUILD_DIR / "wineprefix"))
+        self.path = Path(where) / "prefix"
+        self.path.mkdir()
+        for name in ("system.reg", "userdef.reg", ".update-timestamp"):
+            shutil.copy2(shared / name, self.path / name)
+        value = ",".join(f"{b:02x}" for b in settings)
+        user = (shared / "user.reg").read_text(encoding="latin-1")
+        user += f"\n[{CONNECTIONS_KEY}] 1797491357\n\"DefaultConnectionSettings\"=hex:{value}\n"
+        (self.path / "user.reg").write_text(user, encoding="latin-1")
+        os.symlink(shared / "drive_c", self.path / "drive_c")
+        dos = self.path / "dosdevices"
+        dos.mkdir()
+        os.symlink("../drive_c", dos / "c:")
+        os.symlink(drive.root, dos / f"{drive.letter}:")
+        os.symlink("/", dos / "z:")  # the stand-ins and their log
+
+    def close(self):
+        env = dict(os.environ, WINEPREFIX=str(self.path))
+        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+
+
+class ScriptServer:
+    """Plain HTTP on loopback serving the proxy script, or 404."""
+
+    def __init__(self, body):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.send_response(200 if body else 404)
+                self.send_header("Content-Type", "application/x-ns-proxy-autoconfig")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", SCRIPT_PORT), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class ScriptProxyTest(ScenarioTest):
+    DRIVE = "v"
+
+    def first_start(self, install):
+        venv = install.exe_win.rsplit("\\", 1)[0] + "\\.kestrova\\quorrel\\venv"
+        return (tagged("网络偏好: 国际（环境变量 KESTROVA_NET）") + download_lines("国际", [(DIRECT_BASE, None)], "V")
+                + tagged(PY_BANNER, "使用国际网络下载安装 Python 3.13 ...", VENV_BANNER, f"Python 环境就绪: {venv}",
+                         DEPS_BANNER, "使用国际网络安装依赖 ...", DEPS_DONE)).encode()
+
+    def test_the_script_decides_the_download_and_uv(self):
+        # (case, script served, variables set, tunnels, what uv sees under ECHOED)
+        through = f"http://{PROXY}"
+        cases = (
+            ("script names the proxy", SCRIPT, {}, [f"localhost:{GITHUB}"], (through, through, None)),
+            ("a NO_PROXY of the user stays", SCRIPT, {"NO_PROXY": "intra.example"}, [f"localhost:{GITHUB}"],
+             (through, through, "intra.example")),
+            ("script missing: direct, nothing said", b"", {}, [], (None, None, None)),
+        )
+        for name, script, variables, tunnels, seen in cases:
+            with self.subTest(name):
+                self.drive.clear()
+                world = self.make_world(international=False, domestic=False)
+                prefix = PrivatePrefix(tempfile.mkdtemp(dir=self.tmp), self.drive,
+                                       connection_settings(f"http://127.0.0.1:{SCRIPT_PORT}/proxy.pac"))
+                proxy = hs.ConnectProxy(CONNECT_PORT)
+                scripts = ScriptServer(script)
+                try:
+                    install = e2e_install(self.drive, name="Quorrel")
+                    env = {"KESTROVA_WINEPREFIX": str(prefix.path), "KESTROVA_NET": "en",
+                           "KESTROVA_STANDIN_ECHO": ";".join(ECHOED), **variables}
+                    result = world.run(install, env=env)
+                    self.assertEqual(result.stderr, self.first_start(install))
+                    self.assertEqual(result.code, 0)
+                    self.assertEqual(proxy.tunnels, tunnels)
+                    self.assertEqual(world.downloads(), 1)
+                    uv_calls = [r for r in world.records() if r["program"] == "uv"]
+                    self.assertEqual(len(uv_calls), 3)
+                    for record in uv_calls:
+                        self.assertEqual(tuple(record[n] for n in ECHOED), seen)
+                finally:
+                    prefix.close()
+                    scripts.stop()
+                    proxy.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
