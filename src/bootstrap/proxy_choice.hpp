@@ -17,7 +17,7 @@ using ProxyVariables = std::map<std::string, std::string>;
 // port): it is ignored and downloads go direct.
 struct UnusableProxy {
     std::string name;   // the variable, or "ProxyServer"
-    std::string shown;  // the value with any password replaced by ***
+    std::string shown;  // the value with its user info replaced by ***
     bool operator==(const UnusableProxy&) const = default;
 };
 
@@ -34,7 +34,7 @@ bool proxy_value_set(std::string_view value);
 // The session proxy for https downloads.
 ProxyChoice choose_proxy(const ProxyVariables& variables, const InternetSettingsProxy& settings);
 
-// The plain warning line for an ignored value.
+// The plain warning line for an ignored value, control characters escaped.
 std::string unusable_proxy_warning(const UnusableProxy& unusable);
 
 // The proxy variables of this process and the registry settings, decided; an
