@@ -119,7 +119,7 @@ std::optional<std::wstring> next_variable(FuzzedDataProvider& in) {
 std::optional<std::string> next_file(FuzzedDataProvider& in) {
     static const char* const kLines[] = {"net = \"cn\"\n", "net='en'\n", "net = auto # x\n", "\xEF\xBB\xBF",
                                          " net\t=\tEn\r\n", "# net = cn\n", "net = \"\n", "cn\n",
-                                         "net = \"c\rn\x1b\\x\"\n", "net = a\xE2\x80\xA8\xC2\x85b\n"};
+                                         "net = \"c\rn\x1b\\x\"\n", "net = a\xE2\x80\xA8\xC2\x85z\n"};
     if (in.ConsumeBool()) return std::nullopt;
     std::string bytes;
     for (std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, 4); n > 0; --n) {
