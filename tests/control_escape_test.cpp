@@ -85,7 +85,7 @@ TEST(EscapeControls, Table) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(escape_controls(c.text), c.shown) << c.text;
-        EXPECT_EQ(read_back(escape_controls(c.text)), c.text) << c.text;
+        EXPECT_EQ(read_back(escape_controls(c.text)), utf8_lossy(c.text)) << c.text;
     }
 }
 

@@ -104,7 +104,7 @@ TEST(ChooseProxy, ProxyValues) {
         // password "///PWQZ": nothing before the last '@' is shown
         {"c1c:///PWQZ@ccaaaaa", {}, "***@ccaaaaa", {"c1c", "PWQZ"}},
         {"c1c:///PWQZsecret@127.0.0.1:1", {}, "***@127.0.0.1:1", {"c1c", "PWQZ"}},
-        {"tok://en@p:1", {}, "***@p:1", {"tok", "//"}},
+        {"tok://en@p:1", {}, "***@p:1", {"tok", "en@"}},
         {"alice://s3cret@proxy:8080", {}, "***@proxy:8080", {"alice", "s3cret"}},
         {"a+b.c-d://x@p:1", {}, "***@p:1", {"a+b"}},
         {"httpx://x@p:1", {}, "***@p:1", {"httpx"}},
