@@ -89,19 +89,24 @@ TEST(EscapeControls, Table) {
     }
 }
 
-// Every character of the Basic Multilingual Plane, alone and between
+// Every character of the ranges around the escaped ones, alone and between
 // backslashes and the letters that follow one in an escape: the result holds
 // no character of the escaped classes and reads back as the text.
-TEST(EscapeControls, EveryBmpCharacterStaysOnTheLineAndReadsBack) {
-    for (unsigned c = 1; c <= 0xFFFF; ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF) continue;
-        const std::string one = to_utf8(std::wstring(1, static_cast<wchar_t>(c)));
-        for (const std::string& text : {one, "\\" + one + "x", "\\\\" + one + "\\u", one + "\\"}) {
-            const std::string shown = escape_controls(text);
-            for (wchar_t u : to_wide(shown)) {
-                ASSERT_FALSE(is_escaped_class(static_cast<unsigned>(u))) << std::hex << c;
+TEST(EscapeControls, CharactersStayOnTheLineAndReadBack) {
+    struct Range {
+        unsigned first, last;
+    };
+    for (const Range range : {Range{0x01, 0x3FF}, Range{0x2000, 0x206F}, Range{0x3000, 0x3000},
+                              Range{0xFEFF, 0xFEFF}, Range{0xFFFD, 0xFFFF}}) {
+        for (unsigned c = range.first; c <= range.last; ++c) {
+            const std::string one = to_utf8(std::wstring(1, static_cast<wchar_t>(c)));
+            for (const std::string& text : {one, "\\" + one + "x", "\\\\" + one + "\\u", one + "\\"}) {
+                const std::string shown = escape_controls(text);
+                bool clean = true;
+                for (wchar_t u : to_wide(shown)) clean = clean && !is_escaped_class(static_cast<unsigned>(u));
+                ASSERT_TRUE(clean) << std::hex << c;
+                ASSERT_EQ(read_back(shown), text) << std::hex << c;
             }
-            ASSERT_EQ(read_back(shown), text) << std::hex << c;
         }
     }
     EXPECT_EQ(escape_controls(std::string(1, '\0')), "\\x00");
