@@ -162,9 +162,10 @@ void check(const ProxyChoice& choice, const std::string& value, const std::strin
 void structured(FuzzedDataProvider& in) {
     static constexpr std::string_view kSchemes[] = {"",          "http://",    "HTTP://",    "https://", "socks5://",
                                                     "socks5h://", "SOCKS4a://", "a+b.c-d://", "1x://",    "://"};
-    // Line breaks, terminal controls and backslashes, after the authority.
+    // Line breaks, terminal controls and backslashes after the authority;
+    // no blanks, as for the password.
     static constexpr std::string_view kBreaks[] = {"\n", "\r\n", "\x1b[2K", "\x7f", "\xC2\x85", "\xE2\x80\xA8",
-                                                   "\xE2\x80\xA9", "\\x0a", "\\", "\n[Quorrel] x"};
+                                                   "\xE2\x80\xA9", "\\x0a", "\\", "\r\n[Quorrel]"};
     const std::string_view scheme = kSchemes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kSchemes) - 1)];
     const bool from_registry = in.ConsumeBool();
     std::string user = pick(in, "abcxyz019-._~", 6);
