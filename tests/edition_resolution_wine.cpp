@@ -111,6 +111,15 @@ TEST(ResolveEdition, EnvironmentVariable) {
          std::nullopt, kOnlyCn, true, NetEdition::Domestic, kProbeCnLine, "cn\n"},
         {"inner text is not trimmed", {{L"KESTROVA_NET", L"e n"}}, std::nullopt, std::nullopt, kOnlyCn, true,
          NetEdition::Domestic, env_warning("e n") + kProbeCnLine, "cn\n"},
+        {"a line feed and an escape stay escaped on the warning's line",
+         {{L"KESTROVA_NET", L"c\n[Quorrel] \x1b[31mFAKE"}}, std::nullopt, "en\n", kBoth, false,
+         NetEdition::International, env_warning("c\\x0a[quorrel] \\x1b[31mfake") + kCacheEnLine, "en\n"},
+        {"line separators inside are escaped", {{L"KESTROVA_NET", L"a\u2028b\u0085c\u2029d"}}, std::nullopt,
+         "en\n", kBoth, false, NetEdition::International, env_warning("a\\u2028b\\u0085c\\u2029d") + kCacheEnLine,
+         "en\n"},
+        {"a backslash that would read as an escape is doubled", {{L"KESTROVA_NET", L"\\x0a\\cn"}},
+         std::nullopt, "en\n", kBoth, false, NetEdition::International, env_warning("\\\\x0a\\cn") + kCacheEnLine,
+         "en\n"},
     });
 }
 
@@ -156,6 +165,10 @@ TEST(ResolveEdition, ConfigFile) {
         {"a table header does not hide the key", {}, "[tool.other]\nnet = \"en\"\n", std::nullopt, kBoth, false,
          NetEdition::International, kConfigEnLine, std::nullopt},
         {"empty file", {}, "", std::nullopt, kOnlyCn, true, NetEdition::Domestic, kProbeCnLine, "cn\n"},
+        {"controls inside the value are escaped", {}, "net = \"c\rn\x1b\" # x\n", std::nullopt, kOnlyEn, true,
+         NetEdition::International, config_warning("c\\x0dn\\x1b") + kProbeEnLine, "en\n"},
+        {"a line separator inside a bare value is escaped", {}, "net = a\u2028b # x\n", std::nullopt, kOnlyEn,
+         true, NetEdition::International, config_warning("a\\u2028b") + kProbeEnLine, "en\n"},
         {"environment warning comes before the config warning", {{L"KESTROVA_NET", L"x"}}, "net = y\n", "en\n",
          kBoth, false, NetEdition::International, env_warning("x") + config_warning("y") + kCacheEnLine, "en\n"},
     });

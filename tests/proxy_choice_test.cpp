@@ -88,13 +88,26 @@ TEST(ChooseProxy, ProxyValues) {
         {"HtTp://p", {"p:80", "", "", ""}, nullptr, {}},
         {"p:8080", {"p:8080", "", "", ""}, nullptr, {}},
         {"https://p:443", {}, "https://p:443", {}},
-        {"HTTPS://u:hunter2@p:443", {}, "HTTPS://u:***@p:443", {"hunter2"}},
+        {"HTTPS://u:hunter2@p:443", {}, "HTTPS://***@p:443", {"hunter2"}},
         {"socks5://p:1080", {}, "socks5://p:1080", {}},
-        {"SOCKS5://u:hunter2@p", {}, "SOCKS5://u:***@p", {"hunter2"}},
-        {"socks5h://u:hunter2@p:1080", {}, "socks5h://u:***@p:1080", {"hunter2"}},
+        {"SOCKS5://u:hunter2@p", {}, "SOCKS5://***@p", {"hunter2"}},
+        {"socks5h://u:hunter2@p:1080", {}, "socks5h://***@p:1080", {"hunter2"}},
         {"socks4://p:1080", {}, "socks4://p:1080", {}},
-        {"https://token@p:443", {}, "https://token@p:443", {}},
-        {"tok://en@p:1", {}, "tok://en@p:1", {}},
+        // a token in the user name's place: the whole user info is masked
+        {"socks5://ghp_TOKEN1234@127.0.0.1:1", {}, "socks5://***@127.0.0.1:1", {"TOKEN"}},
+        {"https://token@p:443", {}, "https://***@p:443", {"token"}},
+        {"socks4a://tok%40en@p:1", {}, "socks4a://***@p:1", {"tok"}},
+        {"SOCKS://u:@p:1", {}, "SOCKS://***@p:1", {"u:"}},
+        {"ghp_TOKEN1234@proxy:abc", {}, "***@proxy:abc", {"TOKEN"}},
+        {"@p:x", {}, "***@p:x", {}},
+        // scheme or user name? "c1c:///PWQZ" may be the user c1c with the
+        // password "///PWQZ": nothing before the last '@' is shown
+        {"c1c:///PWQZ@ccaaaaa", {}, "***@ccaaaaa", {"c1c", "PWQZ"}},
+        {"c1c:///PWQZsecret@127.0.0.1:1", {}, "***@127.0.0.1:1", {"c1c", "PWQZ"}},
+        {"tok://en@p:1", {}, "***@p:1", {"tok", "en@"}},
+        {"alice://s3cret@proxy:8080", {}, "***@proxy:8080", {"alice", "s3cret"}},
+        {"a+b.c-d://x@p:1", {}, "***@p:1", {"a+b"}},
+        {"httpx://x@p:1", {}, "***@p:1", {"httpx"}},
         // user info: / ? # @ : raw and percent-encoded
         {"http://u:pa/ss@p:3128", {"p:3128", "", "u", "pa/ss"}, nullptr, {}},
         {"http://u:pa?ss@p:3128", {"p:3128", "", "u", "pa?ss"}, nullptr, {}},
@@ -106,19 +119,19 @@ TEST(ChooseProxy, ProxyValues) {
         {"u%3Ax:s3cret@p:8080", {"p:8080", "", "u:x", "s3cret"}, nullptr, {}},
         {"alice:s3cret@proxy:8080/?next=https://x", {"proxy:8080", "", "alice", "s3cret"}, nullptr, {}},
         {"al ice:s3cret@p:1", {"p:1", "", "al ice", "s3cret"}, nullptr, {}},
-        {"https://u:pa/ss@p:1", {}, "https://u:***@p:1", {"pa/ss"}},
-        {"socks5://u:p/a?s#s@w:o@p:1", {}, "socks5://u:***@p:1", {"p/a?s#s@w:o"}},
-        {"socks5://u:pa%2Fss%40x@p:1", {}, "socks5://u:***@p:1", {"pa%2Fss%40x", "pa/ss@x"}},
-        {"alice:s3cret@proxy:80a/?next=https://x", {}, "alice:***@proxy:80a/?next=https://x", {"s3cret"}},
+        {"https://u:pa/ss@p:1", {}, "https://***@p:1", {"pa/ss"}},
+        {"socks5://u:p/a?s#s@w:o@p:1", {}, "socks5://***@p:1", {"p/a?s#s@w:o"}},
+        {"socks5://u:pa%2Fss%40x@p:1", {}, "socks5://***@p:1", {"pa%2Fss%40x", "pa/ss@x"}},
+        {"alice:s3cret@proxy:80a/?next=https://x", {}, "***@proxy:80a/?next=https://x", {"alice", "s3cret"}},
         // missing host, missing or non-numeric port, lists
         {":8080", {}, ":8080", {}},
         {"http://:8080", {}, "http://:8080", {}},
-        {"http://u:hunter2@", {}, "http://u:***@", {"hunter2"}},
-        {"http://u:hunter2@:8080", {}, "http://u:***@:8080", {"hunter2"}},
-        {"http://u:hun/ter2@/x", {}, "http://u:***@/x", {"hun/ter2"}},
+        {"http://u:hunter2@", {}, "http://***@", {"hunter2"}},
+        {"http://u:hunter2@:8080", {}, "http://***@:8080", {"hunter2"}},
+        {"http://u:hun/ter2@/x", {}, "http://***@/x", {"hun/ter2"}},
         {"proxy:", {}, "proxy:", {}},
         {"proxy:abc", {}, "proxy:abc", {}},
-        {"u:hunter2@proxy:abc", {}, "u:***@proxy:abc", {"hunter2"}},
+        {"u:hunter2@proxy:abc", {}, "***@proxy:abc", {"hunter2"}},
         {"proxy:0", {}, "proxy:0", {}},
         {"proxy:65536", {}, "proxy:65536", {}},
         {"proxy:-1", {}, "proxy:-1", {}},
@@ -143,6 +156,14 @@ TEST(ChooseProxy, ProxyValues) {
         {"[::1]x", {}, "[::1]x", {}},
         {"[::1]:", {}, "[::1]:", {}},
         {"[p]:1", {}, "[p]:1", {}},
+        // line breaks and terminal controls stay escaped on the one line
+        {"socks5://a\nFAKE LINE@127.0.0.1:1", {}, "socks5://***@127.0.0.1:1", {"FAKE", "\n"}},
+        {"socks5://127.0.0.1:1\n[Quorrel] uv 就绪: x", {}, "socks5://127.0.0.1:1\\x0a[Quorrel] uv 就绪: x",
+         {"\n"}},
+        {"p:1\r\n\x1b[2K\x7f", {}, "p:1\\x0d\\x0a\\x1b[2K\\x7f", {"\r", "\x1b"}},
+        {"p:1\u0085x\u2028y\u2029z", {}, "p:1\\u0085x\\u2028y\\u2029z", {"\u0085", "\u2028", "\u2029"}},
+        {"http://p\n:1", {}, "http://p\\x0a:1", {"\n"}},
+        {"socks5://p:1/\\x0a", {}, "socks5://p:1/\\\\x0a", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -176,13 +197,15 @@ TEST(ChooseProxy, AnUnusableValueIsNamedAndIgnored) {
          warning("all_proxy", "socks5://127.0.0.1:1")},
         {"the chosen variable only: no fall-through to ALL_PROXY",
          {{"HTTPS_PROXY", "https://u:secret@127.0.0.1:1"}, {"ALL_PROXY", "http://a:1"}}, registry,
-         warning("HTTPS_PROXY", "https://u:***@127.0.0.1:1")},
+         warning("HTTPS_PROXY", "https://***@127.0.0.1:1")},
         {"trimmed value shown", {{"HTTPS_PROXY", "\u3000socks5://p:1 "}}, {}, warning("HTTPS_PROXY", "socks5://p:1")},
         {"NO_PROXY does not rescue it", {{"HTTPS_PROXY", "proxy:"}, {"NO_PROXY", "localhost"}}, {},
          warning("HTTPS_PROXY", "proxy:")},
         {"registry https entry", {}, {true, "http=a:1;https=socks5://u:hunter2@s:2", "<local>"},
-         warning("ProxyServer", "socks5://u:***@s:2")},
+         warning("ProxyServer", "socks5://***@s:2")},
         {"registry single entry", {}, {true, "s:x", ""}, warning("ProxyServer", "s:x")},
+        {"registry entry with a line break", {}, {true, "http=a:1;https=socks5://s:2\nFAKE", ""},
+         warning("ProxyServer", "socks5://s:2\\x0aFAKE")},
     };
     for (const auto& c : cases) {
         auto got = choose_proxy(c.variables, c.settings);
@@ -201,7 +224,7 @@ TEST(SystemProxy, NamesTheVariableAsSpelled) {
     env.push_back(std::make_unique<ScopedEnv>(L"Https_Proxy", L"socks5h://u:hunter2@127.0.0.1:1"));
     ProxyChoice got = system_proxy();
     EXPECT_EQ(got.proxy, HttpProxy{});
-    EXPECT_EQ(printed(got), warning("Https_Proxy", "socks5h://u:***@127.0.0.1:1"));
+    EXPECT_EQ(printed(got), warning("Https_Proxy", "socks5h://***@127.0.0.1:1"));
 
     env.push_back(std::make_unique<ScopedEnv>(L"HTTPS_PROXY", L"\u3000http://u:hunter2@127.0.0.1:9\u00A0"));
     EXPECT_EQ(system_proxy(), (ProxyChoice{{"127.0.0.1:9", "", "u", "hunter2"}, std::nullopt}));

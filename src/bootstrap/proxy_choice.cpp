@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conventions/control_escape.hpp"
 #include "conventions/utf.hpp"
 #include "platform/environment.hpp"
 
@@ -106,16 +107,24 @@ ProxyValueParts split_proxy_value(std::string_view value) {
     return parts;
 }
 
-// The value as the warning shows it: everything after the first ':' of the
-// user info is the password, whatever else makes the value unusable.
+// Schemes that proxy values are written with.
+bool is_proxy_scheme(std::string_view scheme) {
+    const std::string lower = ascii_lower(scheme);
+    for (std::string_view known : {"http", "https", "socks", "socks4", "socks4a", "socks5", "socks5h"}) {
+        if (lower == known) return true;
+    }
+    return false;
+}
+
+// The value as the warning shows it: the whole user info becomes "***", since
+// tokens often stand in the user name's place. "c1c:///pw@h" may as well be
+// the user c1c with the password "///pw", so the text before "://" is shown
+// only when it is a proxy scheme; otherwise nothing before the last '@' is.
 std::string shown_value(std::string_view value) {
     const ProxyValueParts parts = split_proxy_value(value);
     if (!parts.userinfo) return std::string(value);
-    std::string shown(parts.scheme_prefix);
-    auto colon = parts.userinfo->find(':');
-    shown += parts.userinfo->substr(0, colon);
-    if (colon != std::string_view::npos) shown += ":***";
-    shown += '@';
+    std::string shown = is_proxy_scheme(parts.scheme) ? std::string(parts.scheme_prefix) : std::string();
+    shown += "***@";
     shown += parts.rest;
     return shown;
 }
@@ -282,7 +291,8 @@ std::optional<HttpProxy> proxy_from_list(std::string_view list, std::string bypa
 }
 
 std::string unusable_proxy_warning(const UnusableProxy& unusable) {
-    return "警告: 无法使用代理 " + unusable.name + "=" + unusable.shown + "（仅支持 http:// 代理），已忽略";
+    return "警告: 无法使用代理 " + escape_controls(unusable.name + "=" + unusable.shown) +
+           "（仅支持 http:// 代理），已忽略";
 }
 
 ProxyVariables proxy_variables() {

@@ -17,7 +17,7 @@ using ProxyVariables = std::map<std::string, std::string>;
 // port): it is ignored and downloads go direct.
 struct UnusableProxy {
     std::string name;   // the variable, or "ProxyServer"
-    std::string shown;  // the value with any password replaced by ***
+    std::string shown;  // the value with its user info replaced by ***
     bool operator==(const UnusableProxy&) const = default;
 };
 
@@ -43,7 +43,7 @@ ProxyChoice choose_proxy(const ProxyVariables& variables, const InternetSettings
 // none this client can use.
 std::optional<HttpProxy> proxy_from_list(std::string_view list, std::string bypass);
 
-// The plain warning line for an ignored value.
+// The plain warning line for an ignored value, control characters escaped.
 std::string unusable_proxy_warning(const UnusableProxy& unusable);
 
 // The proxy variables of this process, under the names they are asked by.

@@ -2,6 +2,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/proxy_choice.hpp"
+#include "conventions/control_escape.hpp"
 #include "conventions/utf.hpp"
 #include "mirrors/config_file.hpp"
 #include "mirrors/edition_cache.hpp"
@@ -19,7 +20,7 @@ std::optional<NetEdition> setting_choice(std::string_view normalized, std::strin
                                          std::string_view warning_suffix) {
     if (auto edition = edition_from_choice(normalized)) return edition;
     if (normalized != "auto") {
-        print_plain(std::string(warning_prefix) + std::string(normalized) + std::string(warning_suffix));
+        print_plain(std::string(warning_prefix) + escape_controls(normalized) + std::string(warning_suffix));
     }
     return std::nullopt;
 }

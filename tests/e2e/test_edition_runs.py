@@ -65,6 +65,15 @@ class EditionRunsTest(unittest.TestCase):
                            + preference("国际", "配置文件 kestrova.config.toml"),
                            env={"KESTROVA_NET": "CHINA"})
 
+    def test_controls_in_echoed_settings_stay_escaped_on_one_line(self):
+        (self.install.path / "kestrova.config.toml").write_bytes(b'net = "x\x1b[2K\ry"\nnet = cn\n')
+        self.install.data_dir.mkdir(parents=True)
+        (self.install.data_dir / "net.edition").write_bytes(b"en\n")
+        self.run_expecting("警告: 无法识别 KESTROVA_NET=c\\x0a[quorrel] \\x1b[31mfake（可选 auto|cn|en），已忽略\n"
+                           "警告: kestrova.config.toml 中 net 值无法识别: x\\x1b[2k\\x0dy\n"
+                           + preference("国际", "自动探测缓存 net.edition"),
+                           env={"KESTROVA_NET": "c\n[Quorrel] \x1b[31mFAKE"})
+
     def test_cache_file(self):
         self.install.data_dir.mkdir(parents=True)
         (self.install.data_dir / "net.edition").write_bytes(b"EN\r\n")

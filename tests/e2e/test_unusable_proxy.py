@@ -1,7 +1,7 @@
 """Proxy variables that WinHTTP cannot use (SOCKS, TLS to the proxy): one
-warning line with the password masked, the download goes direct, the whole
-run ends with the application's exit code, and uv still inherits the
-variable."""
+warning line with the user info masked and control characters escaped, the
+download goes direct, the whole run ends with the application's exit code,
+and uv still inherits the variable."""
 import unittest
 
 from scenario import PROXY1_BASE, ScenarioTest, e2e_install, tagged
@@ -26,17 +26,26 @@ class UnusableProxyTest(ScenarioTest):
                          "正在安装依赖（首次运行或 app 源码变化）...", "使用国内网络安装依赖 ...", "依赖安装完成"))
 
     def test_the_value_is_named_masked_and_ignored(self):
-        # (variable as set, value, what uv finds under HTTPS_PROXY / ALL_PROXY, warning line)
+        # (variable as set, value, what uv finds under HTTPS_PROXY / ALL_PROXY, warning line, never shown)
         cases = (
             ("ALL_PROXY", "socks5://127.0.0.1:1", "ALL_PROXY",
-             warning("ALL_PROXY", "socks5://127.0.0.1:1")),
+             warning("ALL_PROXY", "socks5://127.0.0.1:1"), ()),
             ("HTTPS_PROXY", "https://u:secret@127.0.0.1:1", "HTTPS_PROXY",
-             warning("HTTPS_PROXY", "https://u:***@127.0.0.1:1")),
+             warning("HTTPS_PROXY", "https://***@127.0.0.1:1"), (b"secret", b"u:")),
             ("all_proxy", "socks5h://u:p%40ss/secret@127.0.0.1:1", "ALL_PROXY",
-             warning("all_proxy", "socks5h://u:***@127.0.0.1:1")),
+             warning("all_proxy", "socks5h://***@127.0.0.1:1"), (b"secret", b"u:")),
+            # a token in the user name's place
+            ("ALL_PROXY", "socks5://ghp_TOKEN1234@127.0.0.1:1", "ALL_PROXY",
+             warning("ALL_PROXY", "socks5://***@127.0.0.1:1"), (b"TOKEN",)),
+            # the scheme c1c, or the user c1c with the password "///PWQZsecret"
+            ("HTTPS_PROXY", "c1c:///PWQZsecret@127.0.0.1:1", "HTTPS_PROXY",
+             warning("HTTPS_PROXY", "***@127.0.0.1:1"), (b"c1c", b"PWQZ", b"secret")),
+            # a line feed and an escape character: one line, escaped
+            ("HTTPS_PROXY", "socks5://127.0.0.1:1\n[Quorrel] \x1b[31mFAKE", "HTTPS_PROXY",
+             warning("HTTPS_PROXY", "socks5://127.0.0.1:1\\x0a[Quorrel] \\x1b[31mFAKE"), (b"\x1b",)),
         )
-        for name, value, seen_as, line in cases:
-            with self.subTest(name):
+        for name, value, seen_as, line, secrets in cases:
+            with self.subTest(value=value):
                 self.drive.clear()
                 world = self.make_world(international=False, domestic=False)
                 install = e2e_install(self.drive)
@@ -44,7 +53,8 @@ class UnusableProxyTest(ScenarioTest):
                 first = world.run(install, env=env)
                 self.assertEqual(first.stderr, self.expected_first_start(install, line).encode("utf-8"))
                 self.assertEqual(first.code, 7)
-                self.assertNotIn(b"secret", first.stderr)
+                for secret in secrets:
+                    self.assertNotIn(secret, first.stderr)
                 # Direct: the first base served the archive itself, no CONNECT.
                 self.assertEqual(world.downloads(), 1)
                 self.assertEqual(len(world.servers[47444].requests), 1)

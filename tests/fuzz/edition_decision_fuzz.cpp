@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bootstrap/console_lines.hpp"
 #include "conventions/utf.hpp"
@@ -51,6 +53,39 @@ std::string normalized(std::string text) {
     return text;
 }
 
+// A value as a warning shows it (valid UTF-8 in): C0 and DEL as "\xNN", C1,
+// U+2028 and U+2029 as "\uNNNN", lower-case hex; a backslash doubled where
+// the next character would make it read as an escape (x, u, a backslash or
+// an escaped character).
+std::string escaped(const std::string& text) {
+    std::vector<std::pair<char32_t, std::string>> chars;  // code point, its bytes
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        chars.emplace_back(cp, text.substr(i, n));
+        i += n;
+    }
+    auto control = [](char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; };
+    std::string out;
+    char hex[8];
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i].first;
+        if (control(c)) {
+            std::snprintf(hex, sizeof hex, c < 0x80 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(c));
+            out += hex;
+            continue;
+        }
+        if (c == '\\' && i + 1 < chars.size()) {
+            const char32_t next = chars[i + 1].first;
+            if (next == 'x' || next == 'u' || next == '\\' || control(next)) out += '\\';
+        }
+        out += chars[i].second;
+    }
+    return out;
+}
+
 // A variable's text as the launcher sees it: nothing unless it is valid UTF-16.
 std::optional<std::string> variable_text(const std::optional<std::wstring>& value) {
     if (!value) return std::nullopt;
@@ -67,12 +102,13 @@ std::optional<std::string> variable_text(const std::optional<std::wstring>& valu
 }
 
 std::optional<std::wstring> next_variable(FuzzedDataProvider& in) {
-    static const wchar_t* const kWords[] = {L"cn", L"EN", L"auto", L" ", L"\x3000", L"\xFEFF", L"\t", L"C"};
+    static const wchar_t* const kWords[] = {L"cn", L"EN", L"auto", L" ", L"\x3000", L"\xFEFF", L"\t",
+                                            L"C",  L"\n", L"\x1b", L"\\x", L"\\", L"\x85", L"\x2028"};
     if (in.ConsumeBool()) return std::nullopt;
     std::wstring value;
     for (std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, 6); n > 0; --n) {
         if (in.ConsumeBool()) {
-            value += kWords[in.ConsumeIntegralInRange<std::size_t>(0, 7)];
+            value += kWords[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kWords) - 1)];
         } else {
             value += static_cast<wchar_t>(in.ConsumeIntegralInRange<std::uint32_t>(1, 0xFFFF));
         }
@@ -82,12 +118,13 @@ std::optional<std::wstring> next_variable(FuzzedDataProvider& in) {
 
 std::optional<std::string> next_file(FuzzedDataProvider& in) {
     static const char* const kLines[] = {"net = \"cn\"\n", "net='en'\n", "net = auto # x\n", "\xEF\xBB\xBF",
-                                         " net\t=\tEn\r\n", "# net = cn\n", "net = \"\n", "cn\n"};
+                                         " net\t=\tEn\r\n", "# net = cn\n", "net = \"\n", "cn\n",
+                                         "net = \"c\rn\x1b\\x\"\n", "net = a\xE2\x80\xA8\xC2\x85z\n"};
     if (in.ConsumeBool()) return std::nullopt;
     std::string bytes;
     for (std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, 4); n > 0; --n) {
         if (in.ConsumeBool()) {
-            bytes += kLines[in.ConsumeIntegralInRange<std::size_t>(0, 7)];
+            bytes += kLines[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kLines) - 1)];
         } else {
             bytes += in.ConsumeRandomLengthString(64);
         }
@@ -129,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((edition = choice(v))) {
             label = "环境变量 KESTROVA_NET";
         } else if (v != "auto") {
-            console += "警告: 无法识别 KESTROVA_NET=" + v + "（可选 auto|cn|en），已忽略\n";
+            console += "警告: 无法识别 KESTROVA_NET=" + escaped(v) + "（可选 auto|cn|en），已忽略\n";
         }
     }
     if (!edition && config) {
@@ -138,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if ((edition = choice(v))) {
                 label = "配置文件 kestrova.config.toml";
             } else if (v != "auto") {
-                console += "警告: kestrova.config.toml 中 net 值无法识别: " + v + "\n";
+                console += "警告: kestrova.config.toml 中 net 值无法识别: " + escaped(v) + "\n";
             }
         }
     }

@@ -114,6 +114,12 @@ def zip64_end_seeds():
     return seeds
 
 
+def raw_proxy_value(value):
+    """An input the proxy target reads as exactly this value in HTTPS_PROXY: its
+    flag and the variable's index are taken from the end."""
+    return value + b"\x00\x00"
+
+
 SEEDS = {
     "zip_reader_fuzz": {
         "stored.zip": zip_bytes([("uv.exe", EXE, 0, False, False)]),
@@ -139,6 +145,9 @@ SEEDS = {
         "structured": bytes([1, 1, 0]) + bytes(range(1, 64)),
         "raw_value": b"\x00" + b"alice:s3cret@proxy:8080/?next=https://x",
         "socks": b"\x00socks5://u:p%40ss@[::1]:1080",
+        "ambiguous_scheme": raw_proxy_value(b"c1c:///PWQZ@ccaaaaa"),
+        "token_as_user": raw_proxy_value(b"socks5://ghp_TOKEN1234@127.0.0.1:1"),
+        "line_break": raw_proxy_value(b"socks5://127.0.0.1:1\n[Quorrel] \x1b[31mx\\x0a\xe2\x80\xa8"),
     },
     "edition_decision_fuzz": {
         "setting_and_files": bytes(range(64)),
