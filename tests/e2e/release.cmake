@@ -3,6 +3,7 @@
 kestrova_add_e2e(test_release_exe.py)
 kestrova_add_e2e(test_signing.py)
 kestrova_add_e2e(test_release_archive.py)
+kestrova_add_e2e(test_icon.py)
 set_property(TEST e2e.test_release_exe e2e.test_signing APPEND PROPERTY
   ENVIRONMENT "KESTROVA_RELEASE_EXE=$<TARGET_FILE:Quorrel>")
 # Two whole release builds of this tree, compared byte for byte; the signed
