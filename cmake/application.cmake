@@ -54,6 +54,10 @@ macro(kestrova_application)
   kestrova_require_version(KESTROVA_APP_VERSION_NUMBERS
                            "The application's version (${_version_from})" "${KESTROVA_APP_VERSION}")
   kestrova_check_icon("${KESTROVA_ICON}")
+  string(REGEX MATCH "[\"\\\\${KESTROVA_CONTROL_CHARS}]" _bad "${KESTROVA_COMPANY_NAME}")
+  if(NOT _bad STREQUAL "")
+    message(FATAL_ERROR "KESTROVA_COMPANY_NAME holds '\"', '\\' or a control character, which the version resource cannot carry")
+  endif()
 
   # The release preset's folder keeps dist/ at the top of the tree; any
   # other build folder writes into its own.
