@@ -55,6 +55,12 @@ def show(title, result, extra=""):
     print(f"----- exit code {result.code}{extra}", flush=True)
 
 
+def started(records):
+    """What the stand-in for Python was started with."""
+    calls = [" ".join([r["exe"].rsplit("\\", 1)[-1], *r["args"]]) for r in records if r["program"] == "python"]
+    return f", started: {'; '.join(calls) or 'nothing'}"
+
+
 def try_it(build_folder):
     sys.path.insert(0, str(ROOT / "tests" / "e2e"))
     from harness import App, BUILD_DIR, Drive, InstallDir
@@ -78,11 +84,9 @@ def try_it(build_folder):
     world = World(work, international=True, domestic=False)
     try:
         first = world.run(install, env={"KESTROVA_STANDIN_EXIT": "0"})
-        show("first start", first)
-        world.records()
+        show("first start", first, started(world.records()))
         second = world.run(install)
-        calls = [r["program"] for r in world.records()]
-        show("second start", second, f", child processes: {', '.join(calls)}")
+        show("second start", second, started(world.records()))
     finally:
         world.close()
         shutil.rmtree(work, ignore_errors=True)
