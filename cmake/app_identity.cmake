@@ -142,28 +142,67 @@ function(kestrova_app_identity_source variant id name module out)
   set(${out} ${source} PARENT_SCOPE)
 endfunction()
 
-# kestrova_app_source_dir(<out> <given> <id> <module>): the application folder
-# that dist/ ships as apps\<id>: <given>, else sample/apps/<id>. It must hold
-# a pyproject.toml; a module that is not found in it only warns, since a
-# build backend may take it from elsewhere.
-function(kestrova_app_source_dir out given id module)
+# kestrova_require_whole_identity(<id> <name> <module> <source>): an
+# application is given whole or not at all: changing only some of the four
+# values would build a launcher of one application over another's code.
+# Values at their defaults count as not given.
+function(kestrova_require_whole_identity id name module source)
+  set(given "")
+  set(missing "")
+  foreach(pair "ID;${id};quorrel;<identifier>" "NAME;${name};Quorrel;<display name>"
+               "MODULE;${module};quorrel_app;<module>" "SOURCE;${source};;<application folder>")
+    list(GET pair 0 what)
+    list(GET pair 1 value)
+    list(GET pair 2 default)
+    list(GET pair 3 placeholder)
+    if(value STREQUAL default)
+      list(APPEND missing "-DKESTROVA_APP_${what}=${placeholder}")
+    else()
+      list(APPEND given "KESTROVA_APP_${what}")
+    endif()
+  endforeach()
+  if(given AND missing)
+    list(JOIN given ", " given)
+    list(JOIN missing " " missing)
+    message(FATAL_ERROR "Your application is given in part (${given}): the launcher would run the sample's "
+                        "values over it. Add ${missing}")
+  endif()
+endfunction()
+
+# kestrova_manifest_identity(<out> <company> <id>): the manifest's assembly
+# name, <company>.<id>.Launcher with only the company's ASCII letters and
+# digits; the sample keeps its historical name.
+function(kestrova_manifest_identity out company id)
+  string(REGEX REPLACE "[^A-Za-z0-9]" "" company "${company}")
+  if(company STREQUAL "Kestrova" AND id STREQUAL "quorrel")
+    set(name "Kestrova.Quorrel.Launcher")
+  elseif(company STREQUAL "")
+    set(name "${id}.Launcher")
+  else()
+    set(name "${company}.${id}.Launcher")
+  endif()
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
+# kestrova_app_source_dir(<out> <given> <id> <module> <check>): the
+# application folder shipped as apps\<id>: <given>, else sample/apps/<id>.
+# It must hold a pyproject.toml and, when <check> is on, the module to run.
+function(kestrova_app_source_dir out given id module check)
   if(given STREQUAL "")
     set(given ${CMAKE_SOURCE_DIR}/sample/apps/${id})
   endif()
+  get_filename_component(given "${given}" ABSOLUTE BASE_DIR "${CMAKE_SOURCE_DIR}")
   if(NOT EXISTS "${given}/pyproject.toml")
     message(FATAL_ERROR "The application folder \"${given}\" holds no pyproject.toml: "
                         "give your application's folder with -DKESTROVA_APP_SOURCE=<folder>")
   endif()
-  string(REGEX REPLACE "\\..*$" "" top "${module}")
-  set(found FALSE)
-  foreach(candidate "${top}/__init__.py" "${top}.py" "src/${top}/__init__.py" "src/${top}.py")
-    if(EXISTS "${given}/${candidate}")
-      set(found TRUE)
+  if(check)
+    execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/app_folder.py module "${given}" "${module}"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE problem OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "KESTROVA_APP_MODULE: ${problem}. (-DKESTROVA_APP_MODULE_CHECK=OFF skips this check "
+                          "for layouts it cannot see, such as namespace packages or generated code.)")
     endif()
-  endforeach()
-  if(NOT found)
-    message(WARNING "The application folder \"${given}\" has no ${top}/__init__.py or ${top}.py "
-                    "(nor under src/): the launcher starts `python -m ${module}`")
   endif()
   set(${out} "${given}" PARENT_SCOPE)
 endfunction()

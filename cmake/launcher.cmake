@@ -2,6 +2,7 @@
 # into kestrova_core; each launcher variant (release hosts, loopback hosts for
 # tests, another application) links its own <name>_catalogue, which holds both.
 include(${CMAKE_CURRENT_LIST_DIR}/app_identity.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/app_version.cmake)
 
 file(GLOB_RECURSE KESTROVA_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
@@ -39,13 +40,15 @@ target_link_libraries(kestrova_core PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advap
 
 # kestrova_add_launcher(<name> GITHUB h PROXY1 h PROXY2 h MIRROR h PYPI h PROBE_PORT n
 #                       SHA256 hex | SHA256_HEADER file
-#                       APP_ID id APP_NAME name APP_MODULE module [OUTPUT_NAME file])
+#                       APP_ID id APP_NAME name APP_MODULE module [PRODUCT_VERSION text]
+#                       [OUTPUT_NAME file])
 # Defines <name>_catalogue (a library) and <name> (the executable, named
 # OUTPUT_NAME, else <name>).
 # SHA256_HEADER names a header, generated at build time, that defines
 # KESTROVA_UV_SHA256 (for archives that exist only after the build).
+# PRODUCT_VERSION is the application's (default: the launcher's own).
 function(kestrova_add_launcher name)
-  cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;OUTPUT_NAME" "")
+  cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;PRODUCT_VERSION;OUTPUT_NAME" "")
   kestrova_app_identity_source(${name} "${K_APP_ID}" "${K_APP_NAME}" "${K_APP_MODULE}" identity_source)
   add_library(${name}_catalogue STATIC ${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp ${identity_source})
   target_link_libraries(${name}_catalogue PUBLIC kestrova_core)
@@ -63,10 +66,17 @@ function(kestrova_add_launcher name)
     target_compile_definitions(${name}_catalogue PRIVATE KESTROVA_UV_SHA256="${K_SHA256}")
   endif()
 
-  string(REPLACE "." "," KESTROVA_FILE_VERSION_COMMAS "${KESTROVA_FILE_VERSION}")
-  set(KESTROVA_APP_NAME "${K_APP_NAME}")  # this variant's, for the version resource
+  if(NOT DEFINED K_PRODUCT_VERSION)
+    set(K_PRODUCT_VERSION "${KESTROVA_FILE_VERSION}")
+  endif()
+  # This variant's, for the version resource and the manifest.
+  kestrova_require_version(KESTROVA_FILE_VERSION_NUMBERS KESTROVA_FILE_VERSION "${KESTROVA_FILE_VERSION}")
+  kestrova_require_version(KESTROVA_PRODUCT_VERSION_NUMBERS "The product version" "${K_PRODUCT_VERSION}")
+  set(KESTROVA_PRODUCT_VERSION "${K_PRODUCT_VERSION}")
+  set(KESTROVA_APP_NAME "${K_APP_NAME}")
+  kestrova_manifest_identity(KESTROVA_MANIFEST_IDENTITY "${KESTROVA_COMPANY_NAME}" "${K_APP_ID}")
   set(res_dir ${CMAKE_BINARY_DIR}/res/${name})
-  configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.manifest ${res_dir}/Quorrel.manifest COPYONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.manifest ${res_dir}/Quorrel.manifest @ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.rc.in ${res_dir}/Quorrel.rc @ONLY)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/src/bootstrap/main.cpp ${res_dir}/Quorrel.rc)
   if(NOT K_OUTPUT_NAME)

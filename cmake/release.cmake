@@ -8,8 +8,19 @@ kestrova_reproducible(Quorrel)
 # The exe ships stripped; the map says what went into it (tests read it).
 target_link_options(Quorrel PRIVATE LINKER:-Map=$<TARGET_FILE:Quorrel>.map)
 
-set(KESTROVA_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
+# The output folder (KESTROVA_DIST_DIR, cmake/application.cmake) is this
+# build's alone: emptied, then filled with the exe and the shipped files.
 set(KESTROVA_DIST_EXE ${KESTROVA_DIST_DIR}/$<TARGET_FILE_NAME:Quorrel>)
+set(KESTROVA_EXCLUDE_ARGS)
+foreach(pattern IN LISTS KESTROVA_APP_EXCLUDE)
+  list(APPEND KESTROVA_EXCLUDE_ARGS --exclude=${pattern})
+endforeach()
+add_custom_target(dist ALL
+  COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/stage-dist.py --out ${KESTROVA_DIST_DIR}
+          --exe $<TARGET_FILE:Quorrel> --app ${KESTROVA_APP_SOURCE_DIR} --app-id ${KESTROVA_APP_ID} ${KESTROVA_EXCLUDE_ARGS}
+  DEPENDS Quorrel
+  COMMENT "${KESTROVA_DIST_DIR}: ${KESTROVA_APP_NAME}.exe beside apps/${KESTROVA_APP_ID}"
+  VERBATIM)
 
 # Signing: both files or neither; a half-given certificate is an error, not
 # an unsigned release. The password stays in its file.
@@ -23,16 +34,17 @@ if(KESTROVA_SIGN_PKCS12 OR KESTROVA_SIGN_PASSWORD_FILE)
             -DPKCS12=${KESTROVA_SIGN_PKCS12} -DPASSWORD_FILE=${KESTROVA_SIGN_PASSWORD_FILE}
             -DTIMESTAMP_URL=${KESTROVA_SIGN_TIMESTAMP_URL} -DDESCRIPTION=$<TARGET_FILE_BASE_NAME:Quorrel>
             -P ${CMAKE_SOURCE_DIR}/cmake/sign-exe.cmake
-    COMMENT "Authenticode signature on the executable in dist/"
+    COMMENT "Authenticode signature on the executable in ${KESTROVA_DIST_DIR}"
     VERBATIM)
 endif()
 
-# The archive's version is the version resource's, without a zero fourth number.
-string(REGEX REPLACE "^([0-9]+\\.[0-9]+\\.[0-9]+)\\.0$" "\\1" KESTROVA_RELEASE_VERSION "${KESTROVA_FILE_VERSION}")
+# The archive is named with the application's version and holds what the
+# output folder holds.
 add_custom_target(release_archive
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/release-archive.py
-          --exe ${KESTROVA_DIST_EXE} --app ${KESTROVA_APP_SOURCE_DIR} --app-id ${KESTROVA_APP_ID}
-          --version ${KESTROVA_RELEASE_VERSION} --epoch-file ${KESTROVA_EPOCH_FILE} --out ${KESTROVA_DIST_DIR}
+  COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/release-archive.py
+          --exe ${KESTROVA_DIST_EXE} --app ${KESTROVA_DIST_DIR}/apps/${KESTROVA_APP_ID} --app-id ${KESTROVA_APP_ID}
+          --version ${KESTROVA_APP_VERSION} --epoch-file ${KESTROVA_EPOCH_FILE} --out ${KESTROVA_DIST_DIR}
+          ${KESTROVA_EXCLUDE_ARGS}
   DEPENDS dist kestrova_source_date_epoch
-  COMMENT "Release archive and SHA256SUMS in dist/"
+  COMMENT "Release archive and SHA256SUMS in ${KESTROVA_DIST_DIR}"
   VERBATIM)

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Writes the release archive and the checksums beside it:
 
-  release-archive.py --exe dist/Quorrel.exe --app sample/apps/quorrel --app-id quorrel
-                     --version 1.0.0 --epoch-file build/release/source-date-epoch --out dist
+  release-archive.py --exe dist/Quorrel.exe --app dist/apps/quorrel --app-id quorrel
+                     --version 0.1.0 --epoch-file build/release/source-date-epoch --out dist
+                     [--exclude pattern]...
 
 <out>/<exe stem>-<version>-windows-x86_64.zip holds the executable at the top
-and every file under --app as apps/<app id>/...; <out>/SHA256SUMS lists the
-executable and the archive in the format `sha256sum -c` reads. Same inputs,
-same bytes: entries in a fixed order, every time stamp the epoch's (UTC),
-fixed attributes, no byte-code caches.
+and, as apps/<app id>/..., the files of --app that app_folder.shipped_files()
+lists (the same list the output folder was filled from); <out>/SHA256SUMS
+lists the executable and the archive in the format `sha256sum -c` reads,
+UTF-8 whatever the names. Both are written under temporary names and moved
+into place only once both are complete: a failed run leaves neither, nor an
+older pair. Same inputs, same bytes: entries in a fixed order, every time
+stamp the epoch's (UTC), fixed attributes.
 """
 import argparse
 import hashlib
@@ -16,6 +20,8 @@ import os
 import time
 import zipfile
 from pathlib import Path
+
+from app_folder import shipped_files
 
 # ZIP time stamps cover 1980 to 2107.
 DOS_EPOCH = 315532800
@@ -26,31 +32,48 @@ def entry_time(epoch):
     return time.gmtime(min(max(epoch, DOS_EPOCH), DOS_END))[:6]
 
 
-def archive_members(exe, app, app_id):
+def archive_members(exe, app, app_id, patterns=()):
     """(name in the archive, file) pairs: the exe first, then apps/<id>/ sorted."""
-    members = [(exe.name, exe)]
-    files = []
-    for path in app.rglob("*"):
-        rel = path.relative_to(app)
-        if path.is_file() and "__pycache__" not in rel.parts and path.suffix != ".pyc":
-            files.append((f"apps/{app_id}/" + rel.as_posix(), path))
-    return members + sorted(files)
+    files, _ = shipped_files(app, patterns)
+    return [(exe.name, exe)] + [(f"apps/{app_id}/{rel}", app / rel) for rel in files]
 
 
 def write_archive(target, members, stamp):
-    partial = target.with_name(target.name + ".partial")
-    with zipfile.ZipFile(partial, "w") as archive:
+    with zipfile.ZipFile(target, "w") as archive:
         for name, path in members:
             info = zipfile.ZipInfo(name, date_time=stamp)
             info.create_system = 0  # MS-DOS attributes: what Windows reads
             info.external_attr = 0
             info.compress_type = zipfile.ZIP_DEFLATED
             archive.writestr(info, path.read_bytes(), compresslevel=9)
-    os.replace(partial, target)
 
 
 def sha256(path):
-    return hashlib.sha256(path.read_bytes()).hexdigest()
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def publish(out, archive_name, exe, members, stamp):
+    archive = out / archive_name
+    sums = out / "SHA256SUMS"
+    partial_archive = out / (archive_name + ".partial")
+    partial_sums = out / "SHA256SUMS.partial"
+    # An older pair would describe another build once this one fails.
+    for stale in (sums, archive):
+        stale.unlink(missing_ok=True)
+    try:
+        write_archive(partial_archive, members, stamp)
+        lines = f"{sha256(exe)}  {exe.name}\n{sha256(partial_archive)}  {archive_name}\n"
+        partial_sums.write_bytes(lines.encode("utf-8"))
+        os.replace(partial_archive, archive)
+        os.replace(partial_sums, sums)
+    except BaseException:
+        for path in (partial_archive, partial_sums, archive, sums):
+            path.unlink(missing_ok=True)
+        raise
 
 
 def main():
@@ -61,15 +84,12 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--epoch-file", type=Path, required=True)
     parser.add_argument("--out", type=Path, required=True)
+    parser.add_argument("--exclude", action="append", default=[])
     args = parser.parse_args()
 
     stamp = entry_time(int(args.epoch_file.read_text().strip()))
-    archive = args.out / f"{args.exe.stem}-{args.version}-windows-x86_64.zip"
-    write_archive(archive, archive_members(args.exe, args.app, args.app_id), stamp)
-    sums = "".join(f"{sha256(p)}  {p.name}\n" for p in (args.exe, archive))
-    partial = args.out / "SHA256SUMS.partial"
-    partial.write_text(sums, encoding="ascii")
-    os.replace(partial, args.out / "SHA256SUMS")
+    members = archive_members(args.exe, args.app, args.app_id, args.exclude)
+    publish(args.out, f"{args.exe.stem}-{args.version}-windows-x86_64.zip", args.exe, members, stamp)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds and runs every test: ./scripts/test.sh [ctest arguments...]
 #   1. the Wine suite (build/test, in scripts/sandbox.sh);
-#   2. the native unit tests under AddressSanitizer and UBSan (build/native);
-#   3. each fuzz target for KESTROVA_FUZZ_SECONDS (default 30; 0 skips).
-# Arguments go on to both CTest runs; a run given arguments skips fuzzing.
+#   2. the try-it command (scripts/try-app.sh) on the second sample
+#      application, its console bytes compared with tests/e2e/try_app_inkwell.txt;
+#   3. the native unit tests under AddressSanitizer and UBSan (build/native);
+#   4. each fuzz target for KESTROVA_FUZZ_SECONDS (default 30; 0 skips).
+# Arguments go on to both CTest runs; a run given arguments skips steps 2 and 4.
 # Every step runs; the script fails when any of them failed.
 set -eu
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -35,6 +37,14 @@ wine_suite() {
     cmake --build "$BUILD" -j"$(nproc)" &&
     scripts/run-tests.sh "$@"
 }
+# Its twin is built in the Wine suite's tree, whose core is built already.
+try_inkwell() {
+  folder="$BUILD/try-inkwell"
+  cmake --preset release -B "$folder" -DKESTROVA_APP_ID=inkwell "-DKESTROVA_APP_NAME=Inkwell 墨水" \
+        -DKESTROVA_APP_MODULE=inkwell_app "-DKESTROVA_APP_SOURCE=$ROOT/sample/apps/inkwell" >/dev/null &&
+    { status=0; scripts/try-app.sh "$folder" >"$folder/try-app.out" || status=$?
+      diff -u tests/e2e/try_app_inkwell.txt "$folder/try-app.out" && [ $status -eq 0 ]; }
+}
 native_tests() {
   cmake --preset native -B "$NATIVE" >/dev/null &&
     cmake --build "$NATIVE" -j"$(nproc)" &&
@@ -42,6 +52,7 @@ native_tests() {
 }
 
 step "Wine suite" wine_suite "$@"
+[ $# -gt 0 ] || step "try-it command, sample/apps/inkwell" try_inkwell
 step "native sanitized unit tests" native_tests "$@"
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
   step "fuzzing, $FUZZ_SECONDS s per target" scripts/run-native-tests.sh --fuzz "$FUZZ_SECONDS"

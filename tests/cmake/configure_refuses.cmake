@@ -1,34 +1,73 @@
 # cmake -DSOURCE_DIR=.. -DSCRATCH=.. -DTOOLCHAIN=.. -P configure_refuses.cmake
-# A real configure of the project with an unusable identity (or application
-# folder) stops with a readable message and generates no build files.
+# A real configure of the project with an unusable identity, application
+# folder, version or icon stops with a readable message and generates no
+# build files; a build folder keeps the identity it was first given.
 cmake_minimum_required(VERSION 3.25)
 
 set(ID_RULE "an identifier holds only lower-case letters a-z, digits, '-' and '_' (it names the folders apps\\<id> and .kestrova\\<id>)")
 set(MODULE_RULE "a module name is one or more dotted parts, each a letter or '_' followed by letters, digits or '_'")
 
-# run(<name> <expected text>... ARGS <-D values>...)
-function(run name)
-  cmake_parse_arguments(PARSE_ARGV 1 R "" "" "EXPECT;ARGS")
-  set(dir ${SCRATCH}/${name})
-  file(REMOVE_RECURSE ${dir})
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${dir} --toolchain ${TOOLCHAIN} ${R_ARGS}
+# configure(<dir> <code> <said> <-D values>...): one configure of the project.
+function(configure dir code_var said_var)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${dir} --toolchain ${TOOLCHAIN} ${ARGN}
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
   # CMake wraps and indents long messages; compare the words.
   string(REGEX REPLACE "[ \n]+" " " said "${out}${err}")
+  set(${code_var} ${code} PARENT_SCOPE)
+  set(${said_var} "${said}" PARENT_SCOPE)
+endfunction()
+
+# expect_said(<name> <said> <texts>...)
+function(expect_said name said)
+  foreach(text IN LISTS ARGN)
+    string(FIND "${said}" "${text}" at)
+    if(at EQUAL -1)
+      message(SEND_ERROR "${name}: missing \"${text}\" in:\n${said}")
+    endif()
+  endforeach()
+endfunction()
+
+# run(<name> EXPECT <text>... ARGS <-D values>... [DIR <build folder>])
+# A configure that must stop; DIR reuses a folder configured before.
+function(run name)
+  cmake_parse_arguments(PARSE_ARGV 1 R "" "DIR" "EXPECT;ARGS")
+  set(dir ${SCRATCH}/${name})
+  if(R_DIR)
+    set(dir ${R_DIR})
+    file(REMOVE ${dir}/Makefile ${dir}/build.ninja)
+  else()
+    file(REMOVE_RECURSE ${dir})
+  endif()
+  configure(${dir} code said ${R_ARGS})
   if(code EQUAL 0)
     message(SEND_ERROR "${name}: the configure succeeded")
   endif()
-  foreach(text IN LISTS R_EXPECT)
-    string(FIND "${said}" "${text}" at)
-    if(at EQUAL -1)
-      message(SEND_ERROR "${name}: missing \"${text}\" in:\n${out}${err}")
-    endif()
-  endforeach()
+  expect_said(${name} "${said}" ${R_EXPECT})
   if(EXISTS ${dir}/Makefile OR EXISTS ${dir}/build.ninja)
     message(SEND_ERROR "${name}: build files were generated")
   endif()
-  file(REMOVE_RECURSE ${dir})
+  if(NOT R_DIR)
+    file(REMOVE_RECURSE ${dir})
+  endif()
 endfunction()
+
+# Application folders: a package, one without __main__.py, versions.
+set(APPS ${SCRATCH}/apps)
+file(REMOVE_RECURSE ${APPS})
+file(WRITE ${APPS}/ledger/pyproject.toml "[project]\nname = \"ledger-desk\"\nversion = \"0.4.2\"\n")
+file(WRITE ${APPS}/ledger/ledger_desk/__init__.py "")
+file(WRITE ${APPS}/ledger/ledger_desk/__main__.py "")
+file(WRITE ${APPS}/ledger/tests/__init__.py "")
+file(COPY ${APPS}/ledger/pyproject.toml DESTINATION ${APPS}/no-main)
+file(WRITE ${APPS}/no-main/src/ledger_desk/__init__.py "")
+foreach(case "five;1.2.3.4.5" "big;1.70000.0")
+  list(GET case 0 name)
+  list(GET case 1 text)
+  file(COPY ${APPS}/ledger/ DESTINATION ${APPS}/${name})
+  file(WRITE ${APPS}/${name}/VERSION "${text}\n")
+endforeach()
+set(LEDGER -DKESTROVA_APP_ID=ledger-desk -DKESTROVA_APP_NAME=账本 -DKESTROVA_APP_MODULE=ledger_desk)
+set(FIELDS "a version holds up to four numbers of 0 to 65535, e.g. 1.2.3 or 0.4.2-beta1")
 
 run(identity
   ARGS "-DKESTROVA_APP_ID=my\\app" -DKESTROVA_APP_NAME=Inkwell -DKESTROVA_APP_MODULE=inkwell-app
@@ -40,5 +79,50 @@ run(upper_case_id
   ARGS -DKESTROVA_APP_ID=Inkwell
   EXPECT "KESTROVA_APP_ID \"Inkwell\" holds upper-case letters (write inkwell): ${ID_RULE}")
 run(application_folder
-  ARGS -DKESTROVA_APP_ID=no-such-app
+  ARGS -DKESTROVA_APP_ID=no-such-app -DKESTROVA_APP_NAME=Nothing -DKESTROVA_APP_MODULE=nothing
+       -DKESTROVA_APP_SOURCE=${SOURCE_DIR}/sample/apps/no-such-app
   EXPECT "The application folder \"${SOURCE_DIR}/sample/apps/no-such-app\" holds no pyproject.toml: give your application's folder with -DKESTROVA_APP_SOURCE=<folder>")
+run(module_not_found
+  ARGS -DKESTROVA_APP_ID=ledger-desk -DKESTROVA_APP_NAME=账本 -DKESTROVA_APP_MODULE=ledger_dsk -DKESTROVA_APP_SOURCE=${APPS}/ledger
+  EXPECT "KESTROVA_APP_MODULE: the application folder ${APPS}/ledger holds no module ledger_dsk (ledger_dsk/__init__.py or ledger_dsk.py, nor under src/); the closest package there is ledger_desk."
+         "-DKESTROVA_APP_MODULE_CHECK=OFF skips this check for layouts it cannot see, such as namespace packages or generated code.")
+run(dotted_module_not_found
+  ARGS -DKESTROVA_APP_ID=ledger-desk -DKESTROVA_APP_NAME=账本 -DKESTROVA_APP_MODULE=ledger_desk.cli -DKESTROVA_APP_SOURCE=${APPS}/ledger
+  EXPECT "holds no module ledger_desk.cli (ledger_desk/cli/__init__.py or ledger_desk/cli.py, nor under src/); the closest package there is ledger_desk.")
+run(package_without_main
+  ARGS ${LEDGER} -DKESTROVA_APP_SOURCE=${APPS}/no-main
+  EXPECT "KESTROVA_APP_MODULE: the package ledger_desk (src/ledger_desk/) has no __main__.py, so `python -m ledger_desk` cannot run it: add src/ledger_desk/__main__.py.")
+run(source_without_identity
+  ARGS -DKESTROVA_APP_SOURCE=${APPS}/ledger
+  EXPECT "Your application is given in part (KESTROVA_APP_SOURCE): the launcher would run the sample's values over it. Add -DKESTROVA_APP_ID=<identifier> -DKESTROVA_APP_NAME=<display name> -DKESTROVA_APP_MODULE=<module>")
+run(identity_without_source
+  ARGS ${LEDGER}
+  EXPECT "Your application is given in part (KESTROVA_APP_ID, KESTROVA_APP_NAME, KESTROVA_APP_MODULE): the launcher would run the sample's values over it. Add -DKESTROVA_APP_SOURCE=<application folder>")
+run(five_numbers
+  ARGS ${LEDGER} -DKESTROVA_APP_SOURCE=${APPS}/five
+  EXPECT "The application's version (VERSION) \"1.2.3.4.5\" has 5 numbers: ${FIELDS}")
+run(number_above_65535
+  ARGS ${LEDGER} -DKESTROVA_APP_SOURCE=${APPS}/big
+  EXPECT "The application's version (VERSION) \"1.70000.0\" has the number 70000, above 65535: ${FIELDS}")
+run(file_version_above_65535
+  ARGS -DKESTROVA_FILE_VERSION=70000.0.0.0
+  EXPECT "KESTROVA_FILE_VERSION \"70000.0.0.0\" has the number 70000, above 65535: ${FIELDS}")
+run(icon_not_an_icon
+  ARGS -DKESTROVA_ICON=${SOURCE_DIR}/res/Quorrel.manifest
+  EXPECT "KESTROVA_ICON \"${SOURCE_DIR}/res/Quorrel.manifest\" is not an icon file (.ico): it does not start as one")
+
+# A build folder keeps its application: configured for ledger-desk, then
+# asked for the sample, it stops and names both.
+set(kept ${SCRATCH}/kept)
+file(REMOVE_RECURSE ${kept})
+configure(${kept} code said ${LEDGER} -DKESTROVA_APP_SOURCE=${APPS}/ledger)
+if(NOT code EQUAL 0)
+  message(SEND_ERROR "kept: the first configure failed:\n${said}")
+endif()
+expect_said(kept "${said}" "identifier ledger-desk" "display name 账本" "module ledger_desk"
+            "source folder ${APPS}/ledger" "product version 0.4.2 (pyproject.toml)" "output folder ${kept}/dist"
+            "shipped 4 files" "left out nothing")
+run(another_identity DIR ${kept}
+  ARGS -DKESTROVA_APP_ID=quorrel -DKESTROVA_APP_NAME=Quorrel -DKESTROVA_APP_MODULE=quorrel_app -DKESTROVA_APP_SOURCE=
+  EXPECT "The build folder ${kept} builds ledger-desk (\"账本\", python -m ledger_desk); it cannot also build quorrel (\"Quorrel\", python -m quorrel_app). Give this application a build folder of its own (-B <folder>), or configure this one with its own values again.")
+file(REMOVE_RECURSE ${kept} ${APPS})

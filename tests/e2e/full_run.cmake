@@ -26,3 +26,12 @@ add_custom_target(e2e_uv_archive ALL DEPENDS ${E2E_ARCHIVE})
 # The archive rule runs once, before either catalogue, never twice at once.
 add_dependencies(QuorrelE2E_catalogue e2e_uv_archive)
 add_dependencies(InkwellE2E_catalogue e2e_uv_archive)
+# The loopback twin of a build's application, for scripts/try-app.sh, which
+# sets these from that build folder; built only when asked for.
+set(KESTROVA_TRY_APP_ID "${KESTROVA_APP_ID}" CACHE STRING "Identifier of the application scripts/try-app.sh tries")
+set(KESTROVA_TRY_APP_NAME "${KESTROVA_APP_NAME}" CACHE STRING "Display name of the application scripts/try-app.sh tries")
+set(KESTROVA_TRY_APP_MODULE "${KESTROVA_APP_MODULE}" CACHE STRING "Module of the application scripts/try-app.sh tries")
+kestrova_add_launcher(TryAppE2E ${E2E_HOSTS}
+  APP_ID "${KESTROVA_TRY_APP_ID}" APP_NAME "${KESTROVA_TRY_APP_NAME}" APP_MODULE "${KESTROVA_TRY_APP_MODULE}")
+set_target_properties(TryAppE2E TryAppE2E_catalogue PROPERTIES EXCLUDE_FROM_ALL TRUE)
+add_dependencies(TryAppE2E_catalogue e2e_uv_archive)

@@ -1,5 +1,5 @@
-"""Reads the strings of a PE file's version resource, as Explorer's
-Properties > Details shows them: headers, resource tree, VS_VERSIONINFO."""
+"""Reads the version resource of a PE file, as Explorer's Properties >
+Details shows it: headers, resource tree, VS_VERSIONINFO (strings and fixed fields)."""
 import struct
 
 RT_VERSION = 16
@@ -86,3 +86,15 @@ def version_strings(path):
             for name, value, _, _ in _children(block, entries, table_end):
                 strings[name] = value.decode("utf-16-le").split("\0", 1)[0]
     return strings
+
+
+def fixed_versions(path):
+    """(FileVersion, ProductVersion) of the binary fields, four numbers each."""
+    with open(path, "rb") as f:
+        block = _version_block(f.read())
+    (key, fixed, _, _), = _children(block, 0, len(block))
+    signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", fixed)
+    if key != "VS_VERSION_INFO" or signature != 0xFEEF04BD:
+        raise ValueError("no fixed version information")
+    return ((file_ms >> 16, file_ms & 0xFFFF, file_ls >> 16, file_ls & 0xFFFF),
+            (product_ms >> 16, product_ms & 0xFFFF, product_ls >> 16, product_ls & 0xFFFF))

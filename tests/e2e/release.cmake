@@ -3,6 +3,7 @@
 kestrova_add_e2e(test_release_exe.py)
 kestrova_add_e2e(test_signing.py)
 kestrova_add_e2e(test_release_archive.py)
+kestrova_add_e2e(test_icon.py)
 set_property(TEST e2e.test_release_exe e2e.test_signing APPEND PROPERTY
   ENVIRONMENT "KESTROVA_RELEASE_EXE=$<TARGET_FILE:Quorrel>")
 # Two whole release builds of this tree, compared byte for byte; the signed
@@ -12,4 +13,8 @@ add_test(NAME release.reproducible
          COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check-reproducible.sh ${CMAKE_BINARY_DIR}/reproducible)
 set_tests_properties(release.reproducible PROPERTIES TIMEOUT 1800 RUN_SERIAL TRUE FIXTURES_SETUP release_trees)
 kestrova_add_e2e(test_signed_release.py TIMEOUT 600)
-set_tests_properties(e2e.test_signed_release PROPERTIES FIXTURES_REQUIRED release_trees)
+# A team's application built in a folder of its own inside that tree: a whole
+# build again, so it too runs alone.
+kestrova_add_e2e(test_own_release.py TIMEOUT 1800)
+set_tests_properties(e2e.test_signed_release e2e.test_own_release PROPERTIES FIXTURES_REQUIRED release_trees)
+set_tests_properties(e2e.test_own_release PROPERTIES RUN_SERIAL TRUE)

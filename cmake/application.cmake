@@ -1,0 +1,83 @@
+# The application a build ships, checked once at configure time: its
+# identity given whole, its folder and module, its version, the files that
+# ship, the icon, and the build folder's own output folder.
+include(${CMAKE_CURRENT_LIST_DIR}/app_identity.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/app_version.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/icon.cmake)
+find_program(KESTROVA_PYTHON NAMES python3 REQUIRED)
+
+# _kestrova_app_folder(<out> <command> <args>...): what scripts/app_folder.py
+# says of the application folder.
+function(_kestrova_app_folder out)
+  execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/app_folder.py ${ARGN}
+                  OUTPUT_VARIABLE said OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(${out} "${said}" PARENT_SCOPE)
+endfunction()
+
+# kestrova_keep_identity(<identity>): a build folder serves one application;
+# its outputs would otherwise sit beside another's.
+function(kestrova_keep_identity identity)
+  if(DEFINED CACHE{KESTROVA_BUILT_IDENTITY} AND NOT KESTROVA_BUILT_IDENTITY STREQUAL identity)
+    message(FATAL_ERROR "The build folder ${CMAKE_BINARY_DIR} builds ${KESTROVA_BUILT_IDENTITY}; "
+                        "it cannot also build ${identity}. Give this application a build folder of its own "
+                        "(-B <folder>), or configure this one with its own values again.")
+  endif()
+  set(KESTROVA_BUILT_IDENTITY "${identity}" CACHE INTERNAL "The application this build folder builds")
+endfunction()
+
+# kestrova_application(): checks the application of this build and sets
+# KESTROVA_APP_SOURCE_DIR, KESTROVA_APP_VERSION (text) and
+# KESTROVA_APP_VERSION_NUMBERS, KESTROVA_FILE_VERSION_NUMBERS and
+# KESTROVA_DIST_DIR, then prints one summary.
+macro(kestrova_application)
+  kestrova_require_app_identity("${KESTROVA_APP_ID}" "${KESTROVA_APP_NAME}" "${KESTROVA_APP_MODULE}")
+  kestrova_require_whole_identity("${KESTROVA_APP_ID}" "${KESTROVA_APP_NAME}" "${KESTROVA_APP_MODULE}"
+                                  "${KESTROVA_APP_SOURCE}")
+  kestrova_app_source_dir(KESTROVA_APP_SOURCE_DIR "${KESTROVA_APP_SOURCE}" "${KESTROVA_APP_ID}"
+                          "${KESTROVA_APP_MODULE}" ${KESTROVA_APP_MODULE_CHECK})
+  # scripts/try-app.sh reads it from the cache.
+  set(KESTROVA_APP_SOURCE_DIR "${KESTROVA_APP_SOURCE_DIR}" CACHE INTERNAL "The application folder this build ships")
+  kestrova_require_version(KESTROVA_FILE_VERSION_NUMBERS KESTROVA_FILE_VERSION "${KESTROVA_FILE_VERSION}")
+
+  _kestrova_app_folder(_version version "${KESTROVA_APP_SOURCE_DIR}")
+  if(_version STREQUAL "")
+    set(KESTROVA_APP_VERSION "${PROJECT_VERSION}")
+    set(_version_from "the launcher's: no VERSION file, no static version in pyproject.toml")
+  else()
+    set(KESTROVA_APP_VERSION "${_version}")
+    if(EXISTS "${KESTROVA_APP_SOURCE_DIR}/VERSION")
+      set(_version_from "VERSION")
+    else()
+      set(_version_from "pyproject.toml")
+    endif()
+  endif()
+  kestrova_require_version(KESTROVA_APP_VERSION_NUMBERS
+                           "The application's version (${_version_from})" "${KESTROVA_APP_VERSION}")
+  kestrova_check_icon("${KESTROVA_ICON}")
+  string(REGEX MATCH "[\"\\\\${KESTROVA_CONTROL_CHARS}]" _bad "${KESTROVA_COMPANY_NAME}")
+  if(NOT _bad STREQUAL "")
+    message(FATAL_ERROR "KESTROVA_COMPANY_NAME holds '\"', '\\' or a control character, which the version resource cannot carry")
+  endif()
+
+  # The release preset's folder keeps dist/ at the top of the tree; any
+  # other build folder writes into its own.
+  if(CMAKE_BINARY_DIR STREQUAL "${CMAKE_SOURCE_DIR}/build/release")
+    set(KESTROVA_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
+  else()
+    set(KESTROVA_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+  endif()
+  kestrova_keep_identity("${KESTROVA_APP_ID} (\"${KESTROVA_APP_NAME}\", python -m ${KESTROVA_APP_MODULE})")
+
+  _kestrova_app_folder(_files files "${KESTROVA_APP_SOURCE_DIR}" ${KESTROVA_APP_EXCLUDE})
+  string(REGEX REPLACE "\n.*" "" _shipped "${_files}")
+  string(REGEX REPLACE "^[^\n]*\n" "" _left_out "${_files}")
+  message(STATUS "Application of this build:\n"
+                 "   identifier       ${KESTROVA_APP_ID}\n"
+                 "   display name     ${KESTROVA_APP_NAME}\n"
+                 "   module           ${KESTROVA_APP_MODULE}\n"
+                 "   source folder    ${KESTROVA_APP_SOURCE_DIR}\n"
+                 "   product version  ${KESTROVA_APP_VERSION} (${_version_from})\n"
+                 "   output folder    ${KESTROVA_DIST_DIR}\n"
+                 "   shipped          ${_shipped}\n"
+                 "   left out         ${_left_out}")
+endmacro()

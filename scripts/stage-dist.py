@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Fills a build's output folder, emptied first so that nothing of an earlier
+build or identity stays beside what this build writes:
+
+  stage-dist.py --out <build>/dist --exe <Name>.exe --app <folder> --app-id <id> [--exclude pattern]...
+
+<out>/<Name>.exe and <out>/apps/<id>/ with the files app_folder.shipped_files()
+lists (the archive takes the same list).
+"""
+import argparse
+import shutil
+from pathlib import Path
+
+from app_folder import shipped_files
+
+
+def empty(folder):
+    folder.mkdir(parents=True, exist_ok=True)
+    for child in folder.iterdir():
+        if child.is_dir() and not child.is_symlink():
+            shutil.rmtree(child)
+        else:
+            child.unlink()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", type=Path, required=True)
+    parser.add_argument("--exe", type=Path, required=True)
+    parser.add_argument("--app", type=Path, required=True)
+    parser.add_argument("--app-id", required=True)
+    parser.add_argument("--exclude", action="append", default=[])
+    args = parser.parse_args()
+
+    empty(args.out)
+    shutil.copy(args.exe, args.out / args.exe.name)
+    target = args.out / "apps" / args.app_id
+    files, _ = shipped_files(args.app, args.exclude)
+    for rel in files:
+        (target / rel).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(args.app / rel, target / rel)
+    target.mkdir(parents=True, exist_ok=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,99 @@
+"""The work behind ./scripts/try-app.sh <build folder>.
+
+Outside the sandbox: reads the build folder's application, configures the
+test tree with it as the loopback twin's identity and builds the twin and
+the stand-ins, then starts itself again inside scripts/sandbox.sh with
+--show, which installs the twin with the files the build ships and shows a
+first and a second start, as scripts/demo.py does for Quorrel."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "scripts"))
+from app_folder import shipped_files  # noqa: E402
+
+TWIN = "TryAppE2E"
+
+
+def application(build_folder):
+    """The identity, folder and exclusions the build folder was configured with."""
+    cache_file = build_folder / "CMakeCache.txt"
+    if not cache_file.is_file():
+        raise SystemExit(f"{build_folder} is not a configured build folder: configure it first "
+                         "(cmake --preset release -B <folder> -DKESTROVA_APP_ID=... )")
+    cache = {}
+    for line in cache_file.read_text(encoding="utf-8").splitlines():
+        if line and not line.startswith(("#", "//")) and "=" in line:
+            key, value = line.split("=", 1)
+            cache[key.split(":", 1)[0]] = value
+    if "KESTROVA_APP_SOURCE_DIR" not in cache:
+        raise SystemExit(f"{build_folder} was configured by another version of this tree: configure it again")
+    return {"id": cache["KESTROVA_APP_ID"], "name": cache["KESTROVA_APP_NAME"], "module": cache["KESTROVA_APP_MODULE"],
+            "source": Path(cache["KESTROVA_APP_SOURCE_DIR"]),
+            "exclude": [p for p in cache.get("KESTROVA_APP_EXCLUDE", "").split(";") if p]}
+
+
+def prepare(build_folder):
+    app = application(build_folder)
+    tree = Path(os.environ.get("KESTROVA_BUILD_DIR", ROOT / "build" / "demo"))
+    quiet = {"stdout": subprocess.DEVNULL, "cwd": ROOT, "check": True}
+    subprocess.run(["cmake", "--preset", "test", "-B", str(tree), f"-DKESTROVA_TRY_APP_ID={app['id']}",
+                    f"-DKESTROVA_TRY_APP_NAME={app['name']}", f"-DKESTROVA_TRY_APP_MODULE={app['module']}"], **quiet)
+    subprocess.run(["cmake", "--build", str(tree), f"-j{os.cpu_count()}", "--target", TWIN, "e2e_uv_archive",
+                    "python_standin"], **quiet)
+    sandbox = ROOT / "scripts" / "sandbox.sh"
+    os.execv(sandbox, [str(sandbox), str(tree), sys.executable, __file__, "--show", str(build_folder)])
+
+
+def show(title, result, extra=""):
+    print(f"\n===== {title} =====", flush=True)
+    sys.stdout.buffer.write(result.stderr)
+    print(f"----- exit code {result.code}{extra}", flush=True)
+
+
+def started(records):
+    """What the stand-in for Python was started with."""
+    calls = [" ".join([r["exe"].rsplit("\\", 1)[-1], *r["args"]]) for r in records if r["program"] == "python"]
+    return f", started: {'; '.join(calls) or 'nothing'}"
+
+
+def try_it(build_folder):
+    sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+    from harness import App, BUILD_DIR, Drive, InstallDir
+    from scenario import World
+
+    app = application(build_folder)
+    drive = Drive("d")
+    drive.clear()
+    install = InstallDir(drive, name=app["name"], with_app=False, exe=BUILD_DIR / "tests" / f"{TWIN}.exe",
+                         app=App(app["id"], app["name"], app["module"]))
+    files, _ = shipped_files(app["source"], app["exclude"])
+    for rel in files:
+        (install.app_dir / rel).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(app["source"] / rel, install.app_dir / rel)
+    print(f"{install.exe_win}: the loopback twin of {app['name']}.exe, beside apps\\{app['id']} "
+          f"({len(files)} files, as shipped)", flush=True)
+
+    # Only the international probe target answers; local stand-ins serve uv
+    # and play Python.
+    work = tempfile.mkdtemp(dir=BUILD_DIR)
+    world = World(work, international=True, domestic=False)
+    try:
+        first = world.run(install, env={"KESTROVA_STANDIN_EXIT": "0"})
+        show("first start", first, started(world.records()))
+        second = world.run(install)
+        show("second start", second, started(world.records()))
+    finally:
+        world.close()
+        shutil.rmtree(work, ignore_errors=True)
+    return 0 if first.code == 0 and second.code == 0 else 1
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--show":
+        sys.exit(try_it(Path(sys.argv[2])))
+    prepare(Path(sys.argv[1]).resolve())
