@@ -6,6 +6,7 @@
 
 #include "bootstrap/application_output.hpp"
 #include "bootstrap/gui_launch.hpp"
+#include "conventions/utf.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
 #include "platform/message_box.hpp"
