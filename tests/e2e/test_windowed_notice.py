@@ -7,7 +7,8 @@ import shutil
 import time
 import unittest
 
-from harness import BUILD_DIR, Drive, InstallDir
+from harness import BUILD_DIR, LOOPBACK_EXE, RELEASE_EXE, Drive, InstallDir
+from pe_image import PeImage
 from scenario import STANDINS, World, tagged, win
 
 NOTICE_EXE = BUILD_DIR / "tests" / "QuorrelNotice.exe"
@@ -91,6 +92,15 @@ class WindowedNoticeTest(unittest.TestCase):
             self.assertEqual(result.stderr, PREFERENCE.encode("utf-8"))
         self.assertEqual(sorted(p.read_bytes() for p in self.outputs()), sorted(texts.values()))
         self.assertEqual(len(self.world.records()), 2)
+
+
+class ImportsTest(unittest.TestCase):
+    def test_user32_is_delay_loaded_and_only_with_the_notice(self):
+        for exe, named in ((NOTICE_EXE, True), (LOOPBACK_EXE, False), (RELEASE_EXE, False)):
+            with self.subTest(exe=exe.name):
+                image = PeImage.read(exe)
+                self.assertEqual(sorted(image.imported_dlls()), ["ADVAPI32.dll", "KERNEL32.dll", "msvcrt.dll"])
+                self.assertEqual(b"user32.dll" in image.data.lower(), named)
 
 
 if __name__ == "__main__":
