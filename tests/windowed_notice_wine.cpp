@@ -101,6 +101,8 @@ TEST_F(WindowedNoticeTest, OutputGoesToTheFileAndNonZeroCodesShowTheNotice) {
         SCOPED_TRACE(c.code);
         for (const Args& arguments : {Args{}, Args{L"gui", L"--x"}}) {
             ScopedErrorBoxFake boxes;
+            // Another instance starting meanwhile cannot remove the file shown.
+            boxes.while_shown = [&] { EXPECT_FALSE(DeleteFileW(output.c_str())); };
             const StandardHandles before;
             auto code = launch(arguments, c.code);
             ASSERT_TRUE(code) << render_error_chain(code.error());

@@ -70,15 +70,13 @@ Result<std::int32_t> run_with_failure_notice(ChildProcess child, const std::wstr
     const std::wstring name = application_output_name(current_process_id());
     const std::wstring path = join_path(data_dir, name);
     remove_earlier_outputs(data_dir, name);
-    Result<std::int32_t> code;
-    bool kept = false;
-    {
-        StandardStreamsToFile streams(path);
-        kept = streams.status().has_value();
-        if (kept) child.streams = ChildStreams::Inherit;
-        code = run(child);
-    }
+    StandardStreamsToFile streams(path);
+    const bool kept = streams.status().has_value();
+    if (kept) child.streams = ChildStreams::Inherit;
+    auto code = run(child);
     if (code && *code != 0) {
+        // The file stays held until the box is closed, so no other start
+        // removes it while the user may still want to open it.
         const auto exit_code = static_cast<std::uint32_t>(*code);
         const std::string text = kept ? failure_notice_text(kApp.display_name, exit_code, read_output_tail(path),
                                                             display_path(path))

@@ -11,6 +11,7 @@ ScopedErrorBoxFake* g_fake = nullptr;
 void show_error_box(const std::wstring& title, const std::wstring& text) {
     if (g_fake) {
         g_fake->shown.push_back({title, text});
+        if (g_fake->while_shown) g_fake->while_shown();
         return;
     }
     // The launcher may have no window left at all; bring the box to the front.

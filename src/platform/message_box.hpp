@@ -1,5 +1,6 @@
 #pragma once
 // The launcher's one message box, for a user who has no console to read.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ public:
     ScopedErrorBoxFake(const ScopedErrorBoxFake&) = delete;
     ScopedErrorBoxFake& operator=(const ScopedErrorBoxFake&) = delete;
     std::vector<ErrorBox> shown;
+    std::function<void()> while_shown;  // runs as if the box were open
 
 private:
     ScopedErrorBoxFake* previous_;
