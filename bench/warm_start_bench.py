@@ -9,6 +9,10 @@ Wine with stdio redirected, and timed from spawn to exit. The launcher's
 figure includes its own Wine process start and the application's; the
 difference is the launcher's own work plus one extra process start.
 
+The launcher built with the windowed failure notice runs in the same loop,
+from a second install folder on the same drive: its warm start (exit code 0,
+no box) against the launcher without it.
+
 Usage: KESTROVA_BUILD_DIR=build/test python3 bench/warm_start_bench.py [runs]
 """
 import shutil
@@ -20,6 +24,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 from harness import BUILD_DIR, FIXTURES_DIR, WINE_RUN, Drive, InstallDir, wine_env  # noqa: E402
+
+NOTICE_EXE = BUILD_DIR / "tests" / "QuorrelNotice.exe"
 
 STANDINS = FIXTURES_DIR / "standins"
 
@@ -39,6 +45,7 @@ def main():
     drive = Drive("m")
     drive.clear()
     install = InstallDir(drive)
+    notice_install = InstallDir(drive, name="notice", exe=NOTICE_EXE)
     uv_dir = drive.root / "kestrova-shared" / "uv" / "0.11.28"
     uv_dir.mkdir(parents=True)
     shutil.copy(STANDINS / "uv.exe", uv_dir / "uv.exe")
@@ -57,23 +64,29 @@ def main():
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     launcher = [str(WINE_RUN), install.exe_win]
+    notice = [str(WINE_RUN), notice_install.exe_win]
     direct = [str(WINE_RUN), drive.win(drive.root / "pythonw_standin.exe"), "-m", "quorrel_app", "gui"]
     timed(launcher, env)  # first start: installs everything
     _, second = timed(launcher, env)
     if second.decode("utf-8").count("\n") != 1:
         raise SystemExit("the second start printed more than the preference line:\n" + second.decode("utf-8"))
+    timed(notice, env)  # its own venv and stamp; uv and Python are shared
+    timed(notice, env)
 
-    warm, bare = [], []
+    warm, bare, warm_notice = [], [], []
     for _ in range(runs):
         warm.append(timed(launcher, env)[0])
         bare.append(timed(direct, env)[0])
-    w, b = statistics.median(warm), statistics.median(bare)
+        warm_notice.append(timed(notice, env)[0])
+    w, b, n = statistics.median(warm), statistics.median(bare), statistics.median(warm_notice)
     print(f"runs                        {runs}")
     print(f"launcher warm start         {w * 1000:.0f} ms median (min {min(warm) * 1000:.0f})")
     print(f"python stand-in directly    {b * 1000:.0f} ms median (min {min(bare) * 1000:.0f})")
     print(f"difference                  {(w - b) * 1000:.0f} ms")
     print(f"ratio                       {w / b:.2f}  (launcher / direct)")
+    print(f"launcher with failure notice {n * 1000:.0f} ms median (min {min(warm_notice) * 1000:.0f})")
     print(f"RATIO\twarm start, launcher / app directly\t{w / b:.2f}\t{w * 1000:.0f} ms vs {b * 1000:.0f} ms")
+    print(f"RATIO\twarm start, failure notice on / off\t{n / w:.3f}\t{n * 1000:.1f} ms vs {w * 1000:.1f} ms")
     drive.clear()
 
 

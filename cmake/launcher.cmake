@@ -22,7 +22,7 @@ set(KESTROVA_DELAY_LIBS)
 # dlltool runs beside its output: it names members and symbols after the path
 # it is given, and no build path may reach the link.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/delayload)
-foreach(dll winhttp bcrypt ws2_32)
+foreach(dll winhttp bcrypt ws2_32 user32)
   set(def ${CMAKE_SOURCE_DIR}/cmake/delayload/${dll}.def)
   set(lib ${CMAKE_BINARY_DIR}/delayload/lib${dll}_delay.a)
   add_custom_command(OUTPUT ${lib}
@@ -32,6 +32,8 @@ foreach(dll winhttp bcrypt ws2_32)
   list(APPEND KESTROVA_DELAY_LIBS ${lib})
 endforeach()
 add_custom_target(kestrova_delay_libs DEPENDS ${KESTROVA_DELAY_LIBS})
+# user32 only for launchers with the windowed failure notice.
+list(POP_BACK KESTROVA_DELAY_LIBS KESTROVA_USER32_DELAY_LIB)
 
 add_library(kestrova_core STATIC ${KESTROVA_CORE_SOURCES})
 add_dependencies(kestrova_core kestrova_delay_libs)
@@ -88,3 +90,5 @@ function(kestrova_add_launcher name)
   # Both archives again, so symbols the catalogue needs from the core resolve.
   target_link_libraries(${name} PRIVATE kestrova_dll_search -Wl,--start-group kestrova_core ${name}_catalogue -Wl,--end-group)
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/failure_notice.cmake)

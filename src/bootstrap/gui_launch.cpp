@@ -8,6 +8,9 @@
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
 #include "storage/paths.hpp"
+#ifdef KESTROVA_WINDOWED_FAILURE_NOTICE
+#include "bootstrap/application_output.hpp"
+#endif
 
 namespace {
 
@@ -67,7 +70,13 @@ Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, con
             child.creation_flags = kCreateNoWindow;
             child.streams = ChildStreams::NullDevice;
             // No console is shared with it, so Ctrl+C only ends our wait.
+#ifdef KESTROVA_WINDOWED_FAILURE_NOTICE
+            return run_with_failure_notice(child, data_dir, [&](const ChildProcess& with_output) {
+                return wait_for_application(with_output, "启动 " + name + " GUI 失败");
+            });
+#else
             return wait_for_application(child, "启动 " + name + " GUI 失败");
+#endif
         }
     }
     child.program = venv_python;

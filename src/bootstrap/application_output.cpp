@@ -1,0 +1,87 @@
+#include "bootstrap/application_output.hpp"
+
+#include <span>
+
+#include "bootstrap/app_descriptor.hpp"
+#include "bootstrap/failure_notice.hpp"
+#include "conventions/utf.hpp"
+#include "platform/files.hpp"
+#include "platform/message_box.hpp"
+#include "platform/process.hpp"
+#include "platform/standard_streams.hpp"
+#include "storage/file_replace.hpp"
+#include "storage/paths.hpp"
+
+namespace {
+
+constexpr std::wstring_view kPrefix = L"app-output-";
+constexpr std::wstring_view kSuffix = L".log";
+
+// A file still held by a running instance refuses deletion (it is shared for
+// reading only) and stays.
+void remove_earlier_outputs(const std::wstring& data_dir, const std::wstring& own_name) {
+    auto entries = list_directory(data_dir);
+    if (!entries) return;
+    for (const auto& entry : *entries) {
+        if (entry.name != own_name && !entry.is_directory() && is_application_output_name(entry.name)) {
+            remove_file_quietly(join_path(data_dir, entry.name));
+        }
+    }
+}
+
+// The tail as the notice shows it; empty when the file cannot be read.
+std::string read_output_tail(const std::wstring& path) {
+    auto file = File::open_read(path);
+    if (!file) return {};
+    auto size = file->size();
+    if (!size) return {};
+    const std::uint64_t start = *size > kNoticeTailBytes ? *size - kNoticeTailBytes : 0;
+    if (!file->seek(start)) return {};
+    std::string bytes(static_cast<std::size_t>(*size - start), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        auto n = file->read(std::as_writable_bytes(std::span(bytes.data() + got, bytes.size() - got)));
+        if (!n || *n == 0) break;
+        got += *n;
+    }
+    bytes.resize(got);
+    return output_tail(bytes, start == 0);
+}
+
+}  // namespace
+
+std::wstring application_output_name(std::uint32_t pid) {
+    return std::wstring(kPrefix) + std::to_wstring(pid) + std::wstring(kSuffix);
+}
+
+bool is_application_output_name(std::wstring_view name) {
+    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
+        return false;
+    }
+    name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    for (wchar_t c : name) {
+        if (c < L'0' || c > L'9') return false;
+    }
+    return true;
+}
+
+Result<std::int32_t> run_with_failure_notice(ChildProcess child, const std::wstring& data_dir,
+                                             const std::function<Result<std::int32_t>(const ChildProcess&)>& run) {
+    const std::wstring name = application_output_name(current_process_id());
+    const std::wstring path = join_path(data_dir, name);
+    remove_earlier_outputs(data_dir, name);
+    StandardStreamsToFile streams(path);
+    const bool kept = streams.status().has_value();
+    if (kept) child.streams = ChildStreams::Inherit;
+    auto code = run(child);
+    if (code && *code != 0) {
+        // The file stays held until the box is closed, so no other start
+        // removes it while the user may still want to open it.
+        const auto exit_code = static_cast<std::uint32_t>(*code);
+        const std::string text = kept ? failure_notice_text(kApp.display_name, exit_code, read_output_tail(path),
+                                                            display_path(path))
+                                      : failure_notice_text(kApp.display_name, exit_code, "", "");
+        show_error_box(to_wide(kApp.display_name), to_wide(text));
+    }
+    return code;
+}
