@@ -5,8 +5,8 @@
 
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
-#include "storage/path_order.hpp"
-#include "storage/paths.hpp"
+#include "conventions/path_order.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 

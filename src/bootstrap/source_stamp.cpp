@@ -4,7 +4,7 @@
 #include "bootstrap/source_digest.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "platform/files.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 Status ensure_dependencies(const std::wstring& app_dir, const std::wstring& venv_dir,
                            const std::wstring& venv_python, const std::wstring& uv_exe,

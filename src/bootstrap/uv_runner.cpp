@@ -5,10 +5,10 @@
 
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir,
                           const std::wstring& uv_cache_dir, const MirrorSet& set) {
-    child.set_env(L"UV_DEFAULT_INDEX", to_wide(set.pypi_index_url));
-    child.set_env(L"UV_PYTHON_INSTALL_MIRROR", to_wide(set.python_install_mirror_url));
-    child.set_env(L"UV_PYTHON_INSTALL_DIR", managed_python_dir);
-    child.set_env(L"UV_CACHE_DIR", uv_cache_dir);
+    set_child_env(child, L"UV_DEFAULT_INDEX", to_wide(set.pypi_index_url));
+    set_child_env(child, L"UV_PYTHON_INSTALL_MIRROR", to_wide(set.python_install_mirror_url));
+    set_child_env(child, L"UV_PYTHON_INSTALL_DIR", managed_python_dir);
+    set_child_env(child, L"UV_CACHE_DIR", uv_cache_dir);
 }
 
 Result<std::uint32_t> run_uv_once(const std::wstring& uv_exe, const std::vector<std::wstring>& arguments,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conventions/command_line.hpp"
+#include "conventions/environment_block.hpp"
 #include "platform/environment.hpp"
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
@@ -35,7 +36,7 @@ Result<std::uint32_t> start_child_process(const ChildProcess& child) {
     std::wstring command_line = build_command_line(child.program, child.arguments);
 
     std::wstring block;
-    for (const auto& entry : merge_environment(environment_entries(), child.environment)) {
+    for (const auto& entry : merge_environment(environment_entries(), child.environment, compare_env_names)) {
         block += entry;
         block += L'\0';
     }

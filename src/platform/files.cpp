@@ -6,7 +6,7 @@
 
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 

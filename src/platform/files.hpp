@@ -6,13 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "conventions/entry_kind.hpp"
 #include "conventions/launcher_error.hpp"
-
-struct FileMetadata {
-    std::uint32_t attributes = 0;
-    std::uint64_t size = 0;
-    bool is_directory() const;
-};
 
 // Metadata of whatever is at the path (file, directory, link itself).
 Result<FileMetadata> file_metadata(const std::wstring& path);
@@ -37,12 +32,6 @@ Status delete_by_handle(const std::wstring& path);
 // The final path of an opened directory (the \\?\ form).
 Result<std::wstring> final_directory_path(const std::wstring& path);
 
-struct DirectoryEntry {
-    std::wstring name;
-    std::uint32_t attributes = 0;
-    std::uint32_t reparse_tag = 0;  // valid when the reparse-point attribute is set
-    bool is_directory() const;      // a directory that is not a name surrogate
-};
 // Every entry except "." and "..", as the listing reports them. Fails only
 // when the directory cannot be opened; a listing that breaks off part-way
 // gives the entries listed before the break.

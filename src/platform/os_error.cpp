@@ -22,4 +22,6 @@ std::wstring system_message(std::uint32_t code) {
     return text;
 }
 
+LauncherError os_error(std::uint32_t code) { return LauncherError::os(code, os_error_text(code, system_message(code))); }
+
 LauncherError last_os_error() { return os_error(GetLastError()); }

@@ -1,7 +1,7 @@
 #include "storage/shared_folder.hpp"
 
 #include "platform/files.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "platform/shared_directory.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 
