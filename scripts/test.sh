@@ -1,5 +1,6 @@
 #!/bin/sh
 # Builds and runs every test: ./scripts/test.sh [ctest arguments...]
+#   0. the layering check (scripts/check-layers.py: includes run downward);
 #   1. the Wine suite (build/test, in scripts/sandbox.sh);
 #   2. the native unit tests under AddressSanitizer and UBSan (build/native);
 #   3. each fuzz target for KESTROVA_FUZZ_SECONDS (default 30; 0 skips).
@@ -41,6 +42,7 @@ native_tests() {
     scripts/run-native-tests.sh "$@"
 }
 
+step "layering check" python3 scripts/check-layers.py
 step "Wine suite" wine_suite "$@"
 step "native sanitized unit tests" native_tests "$@"
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
