@@ -67,10 +67,7 @@ Result<std::uint32_t> start_child_process(const ChildProcess& child) {
     std::vector<std::byte> attribute_storage(attribute_size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
     if (!InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size)) return std::unexpected(last_os_error());
-    struct AttributeListGuard {
-        LPPROC_THREAD_ATTRIBUTE_LIST list;
-        ~AttributeListGuard() { DeleteProcThreadAttributeList(list); }
-    } attribute_guard{attributes};
+    AttributeList attribute_guard(attributes);
     if (!inherited.empty() &&
         !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
                                    inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {

@@ -8,6 +8,7 @@
 
 #include "conventions/entry_kind.hpp"
 #include "conventions/launcher_error.hpp"
+#include "platform/unique_resource.hpp"
 
 // Metadata of whatever is at the path (file, directory, link itself).
 Result<FileMetadata> file_metadata(const std::wstring& path);
@@ -37,15 +38,20 @@ Result<std::wstring> final_directory_path(const std::wstring& path);
 // gives the entries listed before the break.
 Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path);
 
+// The kernel handle of an open File (void*, so this header needs no
+// <windows.h>).
+struct FileHandleKind {
+    using Handle = void*;
+    static Handle none() { return nullptr; }
+    static void release(Handle h);
+};
+using FileHandle = UniqueResource<FileHandleKind>;
+
 // A file open for streaming; closed on destruction.
 class File {
 public:
     static Result<File> open_read(const std::wstring& path);
     static Result<File> create(const std::wstring& path);  // create or truncate
-
-    File(File&&) noexcept;
-    File& operator=(File&&) noexcept;
-    ~File();
 
     // Bytes read; 0 at the end.
     Result<std::size_t> read(std::span<std::byte> buffer);
@@ -55,6 +61,6 @@ public:
     void close();
 
 private:
-    explicit File(void* handle) : handle_(handle) {}
-    void* handle_ = nullptr;
+    explicit File(FileHandle handle) : handle_(std::move(handle)) {}
+    FileHandle handle_;
 };

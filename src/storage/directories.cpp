@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "conventions/ascii.hpp"
 #include "conventions/utf.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
@@ -11,10 +12,6 @@
 #include "storage/shared_folder.hpp"
 
 namespace {
-
-bool is_ascii_letter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-wchar_t ascii_upper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 // The letter of a leading "X:" or "\\?\X:" (followed by nothing or '\');
 // UNC, device and rootless prefixes have none.
