@@ -14,7 +14,7 @@
 
 #include "bootstrap/source_digest.hpp"
 #include "platform/files.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 

@@ -1,16 +1,10 @@
-# Everything but the catalogue and the application's identity is built once
-# into kestrova_core; each launcher variant (release hosts, loopback hosts for
-# tests, another application) links its own <name>_catalogue, which holds both.
+# Everything but the catalogue and the application's identity is built once,
+# floor by floor (kestrova_<floor>), and gathered as kestrova_core; each
+# launcher variant (release hosts, loopback hosts for tests, another
+# application) links its own <name>_catalogue, which holds both.
 include(${CMAKE_CURRENT_LIST_DIR}/app_identity.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/app_version.cmake)
-
-file(GLOB_RECURSE KESTROVA_CORE_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/conventions/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/storage/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/mirrors/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/bootstrap/*.cpp)
-list(FILTER KESTROVA_CORE_SOURCES EXCLUDE REGEX "/(main|catalogue_hosts|stack_guard|dll_search)\\.cpp$")
+include(${CMAKE_CURRENT_LIST_DIR}/floors.cmake)
 # Only the launchers search System32 alone for DLLs; test programs keep the
 # usual order (the planted-DLL test needs a program that does).
 add_library(kestrova_dll_search OBJECT ${CMAKE_SOURCE_DIR}/src/platform/dll_search.cpp)
@@ -35,16 +29,21 @@ add_custom_target(kestrova_delay_libs DEPENDS ${KESTROVA_DELAY_LIBS})
 # user32 only for launchers with the windowed failure notice.
 list(POP_BACK KESTROVA_DELAY_LIBS KESTROVA_USER32_DELAY_LIB)
 
-add_library(kestrova_core STATIC ${KESTROVA_CORE_SOURCES})
-add_dependencies(kestrova_core kestrova_delay_libs)
-target_include_directories(kestrova_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(kestrova_core PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advapi32 z)
+kestrova_add_floors(kestrova EXCLUDE "/(main|catalogue_hosts|stack_guard|dll_search)\\.cpp$")
+add_dependencies(kestrova_platform kestrova_delay_libs)
+target_link_libraries(kestrova_platform PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advapi32)
+target_link_libraries(kestrova_bootstrap PUBLIC z)
+# What the launchers, tests and fixtures link: every floor, and all of src/ to
+# include from (a floor's own sources see only their floor and those below).
+add_library(kestrova_core INTERFACE)
+target_include_directories(kestrova_core INTERFACE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(kestrova_core INTERFACE kestrova_bootstrap)
 
 # kestrova_add_launcher(<name> GITHUB h PROXY1 h PROXY2 h MIRROR h PYPI h PROBE_PORT n
 #                       SHA256 hex | SHA256_HEADER file
 #                       APP_ID id APP_NAME name APP_MODULE module [PRODUCT_VERSION text]
 #                       [OUTPUT_NAME file])
-# Defines <name>_catalogue (a library) and <name> (the executable, named
+# Defines <name>_catalogue (an object library) and <name> (the executable, named
 # OUTPUT_NAME, else <name>).
 # SHA256_HEADER names a header, generated at build time, that defines
 # KESTROVA_UV_SHA256 (for archives that exist only after the build).
@@ -52,7 +51,7 @@ target_link_libraries(kestrova_core PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advap
 function(kestrova_add_launcher name)
   cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;PRODUCT_VERSION;OUTPUT_NAME" "")
   kestrova_app_identity_source(${name} "${K_APP_ID}" "${K_APP_NAME}" "${K_APP_MODULE}" identity_source)
-  add_library(${name}_catalogue STATIC ${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp ${identity_source})
+  add_library(${name}_catalogue OBJECT ${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp ${identity_source})
   target_link_libraries(${name}_catalogue PUBLIC kestrova_core)
   target_compile_definitions(${name}_catalogue PRIVATE
     KESTROVA_GITHUB_HOST="${K_GITHUB}"
@@ -87,8 +86,8 @@ function(kestrova_add_launcher name)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME "${K_OUTPUT_NAME}")
   # Symbols stripped from release builds: half the size, nothing a user needs.
   target_link_options(${name} PRIVATE -municode $<$<CONFIG:Release>:-s>)
-  # Both archives again, so symbols the catalogue needs from the core resolve.
-  target_link_libraries(${name} PRIVATE kestrova_dll_search -Wl,--start-group kestrova_core ${name}_catalogue -Wl,--end-group)
+  # The catalogue's objects go in whole: the floors below call into them.
+  target_link_libraries(${name} PRIVATE kestrova_dll_search ${name}_catalogue)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/failure_notice.cmake)

@@ -1,5 +1,6 @@
 #!/bin/sh
 # Builds and runs every test: ./scripts/test.sh [ctest arguments...]
+#   0. the layering check (scripts/check-layers.py: includes run downward);
 #   1. the Wine suite (build/test, in scripts/sandbox.sh);
 #   2. the try-it command (scripts/try-app.sh) on the second sample
 #      application, its console bytes compared with tests/e2e/try_app_inkwell.txt;
@@ -51,6 +52,7 @@ native_tests() {
     scripts/run-native-tests.sh "$@"
 }
 
+step "layering check" python3 scripts/check-layers.py
 step "Wine suite" wine_suite "$@"
 [ $# -gt 0 ] || step "try-it command, sample/apps/inkwell" try_inkwell
 step "native sanitized unit tests" native_tests "$@"

@@ -11,11 +11,12 @@
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/utf.hpp"
 #include "fixtures/standins/standin_record.hpp"
-#include "platform/child_process.hpp"
+#include "bootstrap/child_runner.hpp"
+#include "platform/environment.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -45,7 +46,7 @@ protected:
         ChildProcess child;
         child.program = fixture(L"python_standin.exe");
         child.arguments = std::move(arguments);
-        child.set_env(L"KESTROVA_STANDIN_LOG", log);
+        set_child_env(child, L"KESTROVA_STANDIN_LOG", log);
         return child;
     }
 };
@@ -65,7 +66,7 @@ TEST_F(ChildProcessTest, AdditionsReachTheChildOnly) {
     SetEnvironmentVariableW(L"Kestrova_App_Version", L"outer");
     SetEnvironmentVariableW(L"__PYVENV_LAUNCHER__", L"inherited");
     auto child = python();
-    child.set_env(L"KESTROVA_APP_VERSION", L"内 1.0");
+    set_child_env(child, L"KESTROVA_APP_VERSION", L"内 1.0");
     auto code = run_child(child);
     wchar_t after[64] = {};
     GetEnvironmentVariableW(L"KESTROVA_APP_VERSION", after, 64);
@@ -81,7 +82,7 @@ TEST_F(ChildProcessTest, AdditionsReachTheChildOnly) {
 
 TEST(EnvironmentBlockTest, ReplacesInPlaceAppendsAndSortsByName) {
     const Args current = {L"=C:=C:\\dir", L"Path=C:\\bin", L"kestrova_x=old", L"ZED=1"};
-    auto merged = merge_environment(current, {{L"KESTROVA_X", L"new"}, {L"b", L"2"}, {L"Zed", L"=3"}});
+    auto merged = merge_environment(current, {{L"KESTROVA_X", L"new"}, {L"b", L"2"}, {L"Zed", L"=3"}}, compare_env_names);
     EXPECT_EQ(merged, (Args{L"=C:=C:\\dir", L"b=2", L"KESTROVA_X=new", L"Path=C:\\bin", L"Zed==3"}));
 }
 
@@ -100,7 +101,7 @@ TEST_F(ChildProcessTest, StandardStreamsInheritedOrOnTheNullDevice) {
         auto child = python();
         child.streams = c.streams;
         child.creation_flags = c.flags;
-        child.set_env(L"KESTROVA_STANDIN_SAY", L"from the child");
+        set_child_env(child, L"KESTROVA_STANDIN_SAY", L"from the child");
         Result<std::uint32_t> code = 1u;
         std::string captured = capture_stderr_bytes([&] { code = run_child(child); });
         ASSERT_TRUE(code);
@@ -121,7 +122,7 @@ TEST_F(ChildProcessTest, OnlyTheStandardStreamsAreInherited) {
     for (ChildStreams streams : {ChildStreams::Inherit, ChildStreams::NullDevice}) {
         auto child = python();
         child.streams = streams;
-        child.set_env(L"KESTROVA_STANDIN_PROBE_HANDLE", std::to_wstring(reinterpret_cast<std::uintptr_t>(stray)));
+        set_child_env(child, L"KESTROVA_STANDIN_PROBE_HANDLE", std::to_wstring(reinterpret_cast<std::uintptr_t>(stray)));
         ASSERT_TRUE(run_child(child));
     }
     CloseHandle(stray);
@@ -134,7 +135,7 @@ TEST_F(ChildProcessTest, OnlyTheStandardStreamsAreInherited) {
 TEST_F(ChildProcessTest, FullExitCodeComesBack) {
     for (std::uint32_t expected : {0u, 3u, 255u, 256u, 0xC0000005u, 0xFFFFFFFFu}) {
         auto child = python();
-        child.set_env(L"KESTROVA_STANDIN_EXIT", std::to_wstring(expected));
+        set_child_env(child, L"KESTROVA_STANDIN_EXIT", std::to_wstring(expected));
         auto code = run_child(child);
         ASSERT_TRUE(code);
         EXPECT_EQ(*code, expected);
@@ -159,8 +160,8 @@ TEST_F(ChildProcessTest, CtrlCDuringTheWaitGoesToTheChildAlone) {
     FreeConsole();
     ASSERT_TRUE(AllocConsole());
     auto child = python();
-    child.set_env(L"KESTROVA_STANDIN_SLEEP_MS", L"20000");
-    child.set_env(L"KESTROVA_STANDIN_ON_CTRL_C", L"130");
+    set_child_env(child, L"KESTROVA_STANDIN_SLEEP_MS", L"20000");
+    set_child_env(child, L"KESTROVA_STANDIN_ON_CTRL_C", L"130");
     std::thread interrupt([this] {
         // Only once the child runs its own code (it logs first thing).
         for (int i = 0; i < 1000 && log_lines(log).empty(); ++i) Sleep(10);
@@ -202,7 +203,7 @@ TEST_F(ChildProcessTest, ConsoleHandOverOnARealConsole) {
         if (shared_console) {
             sharer = std::thread([this] {
                 auto sleeper = python({L"sharer"});
-                sleeper.set_env(L"KESTROVA_STANDIN_SLEEP_MS", L"3000");
+                set_child_env(sleeper, L"KESTROVA_STANDIN_SLEEP_MS", L"3000");
                 (void)run_child(sleeper);
             });
             for (int i = 0; i < 200 && console_process_count() < 2; ++i) Sleep(10);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bootstrap/announced_steps.hpp"
 #include "bootstrap/console_lines.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bootstrap/console_lines.hpp"
+#include "bootstrap/announced_steps.hpp"
 #include "mirrors/edition_resolution.hpp"
 #include "platform/files.hpp"
 #include "support/scoped_env.hpp"

@@ -5,7 +5,7 @@
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 #include "support/fake_children.hpp"
 #include "support/test_support.hpp"
 
@@ -84,13 +84,13 @@ TEST_F(LaunchTest, FormProgramArgumentsAndConsoleHandOver) {
             ASSERT_EQ(children.started.size(), 1u);
             const auto& child = children.started[0];
             EXPECT_EQ(child.arguments, c.child_arguments);
-            EXPECT_EQ(child.env(L"KESTROVA_APP_VERSION"), nullptr);
+            EXPECT_EQ(child_env(child, L"KESTROVA_APP_VERSION"), nullptr);
             if (c.windowed) {
                 EXPECT_EQ(child.program, base_pythonw);
                 EXPECT_EQ(child.creation_flags, 0x08000000u);
                 EXPECT_EQ(child.streams, ChildStreams::NullDevice);
-                ASSERT_NE(child.env(L"__PYVENV_LAUNCHER__"), nullptr);
-                EXPECT_EQ(*child.env(L"__PYVENV_LAUNCHER__"), scripts + L"\\pythonw.exe");
+                ASSERT_NE(child_env(child, L"__PYVENV_LAUNCHER__"), nullptr);
+                EXPECT_EQ(*child_env(child, L"__PYVENV_LAUNCHER__"), scripts + L"\\pythonw.exe");
                 EXPECT_EQ(child.environment.size(), 1u);
                 EXPECT_EQ(console.released, attached == 1 ? 1 : 0);
                 EXPECT_EQ(released_before_start, attached == 1);
@@ -113,7 +113,7 @@ TEST_F(LaunchTest, VersionVariableOnlyWithText) {
             ScopedConsoleFake console(2);
             ASSERT_TRUE(launch_gui_with_arguments(data, shared, version, arguments));
             ASSERT_EQ(children.started.size(), 1u);
-            const std::wstring* value = children.started[0].env(L"KESTROVA_APP_VERSION");
+            const std::wstring* value = child_env(children.started[0], L"KESTROVA_APP_VERSION");
             if (version) {
                 ASSERT_NE(value, nullptr);
                 EXPECT_EQ(*value, L"1.2.0 测试");

@@ -7,6 +7,7 @@
 
 #include "conventions/child_process.hpp"
 #include "conventions/long_path.hpp"
+#include "bootstrap/child_runner.hpp"
 #include "platform/child_process.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
@@ -87,7 +88,7 @@ TEST(LongPathProgram, NamedInTheExtendedLengthForm) {
     ChildProcess child;
     child.program = L"\\\\?\\" + build_dir() + L"\\tests\\fixtures\\standins\\python_standin.exe";
     child.arguments = {L"-m", L"quorrel_app"};
-    child.set_env(L"KESTROVA_STANDIN_EXIT", L"7");
+    set_child_env(child, L"KESTROVA_STANDIN_EXIT", L"7");
     child.streams = ChildStreams::NullDevice;
     auto code = start_child_process(child);
     ASSERT_TRUE(code) << render_error_chain(code.error());

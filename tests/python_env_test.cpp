@@ -5,7 +5,7 @@
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 #include "support/fake_children.hpp"
 #include "support/test_support.hpp"
 
@@ -86,7 +86,7 @@ TEST(EnsureManagedPythonTest, InstallsOnlyWhenNothingIsFound) {
         ASSERT_EQ(children.started.size(), 1u);
         EXPECT_EQ(children.started[0].program, L"U:\\uv.exe");
         EXPECT_EQ(children.started[0].arguments, (std::vector<std::wstring>{L"python", L"install", L"3.13"}));
-        EXPECT_EQ(*children.started[0].env(L"UV_PYTHON_INSTALL_DIR"), python_dir);
+        EXPECT_EQ(*child_env(children.started[0], L"UV_PYTHON_INSTALL_DIR"), python_dir);
     }
     // Any version already there (the folder is shared) counts as present.
     make_interpreter(python_dir + L"\\cpython-3.12.1-windows-x86_64-none");
@@ -161,9 +161,9 @@ TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
             const auto& child = children.started[0];
             EXPECT_EQ(child.arguments, (std::vector<std::wstring>{L"venv", L"--python",
                                                                   python_dir + L"\\cpython-3.13.5\\python.exe", venv_dir}));
-            EXPECT_EQ(*child.env(L"UV_DEFAULT_INDEX"), to_wide(en().pypi_index_url));
-            EXPECT_EQ(*child.env(L"UV_PYTHON_INSTALL_MIRROR"), to_wide(en().python_install_mirror_url));
-            EXPECT_EQ(*child.env(L"UV_CACHE_DIR"), L"C:\\cache");
+            EXPECT_EQ(*child_env(child, L"UV_DEFAULT_INDEX"), to_wide(en().pypi_index_url));
+            EXPECT_EQ(*child_env(child, L"UV_PYTHON_INSTALL_MIRROR"), to_wide(en().python_install_mirror_url));
+            EXPECT_EQ(*child_env(child, L"UV_CACHE_DIR"), L"C:\\cache");
         }
     }
 }

@@ -13,7 +13,7 @@
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 #include "support/fake_children.hpp"
 #include "support/test_support.hpp"
 

@@ -88,10 +88,10 @@ TEST(UvRunnerTest, FallsBackOnceToTheOtherEdition) {
             EXPECT_EQ(child.streams, ChildStreams::Inherit);
             EXPECT_EQ(child.creation_flags, 0u);
             ASSERT_EQ(child.environment.size(), 4u);
-            EXPECT_EQ(*child.env(L"UV_DEFAULT_INDEX"), to_wide(sets[i]->pypi_index_url));
-            EXPECT_EQ(*child.env(L"UV_PYTHON_INSTALL_MIRROR"), to_wide(sets[i]->python_install_mirror_url));
-            EXPECT_EQ(*child.env(L"UV_PYTHON_INSTALL_DIR"), kPythonDir);
-            EXPECT_EQ(*child.env(L"UV_CACHE_DIR"), kCacheDir);
+            EXPECT_EQ(*child_env(child, L"UV_DEFAULT_INDEX"), to_wide(sets[i]->pypi_index_url));
+            EXPECT_EQ(*child_env(child, L"UV_PYTHON_INSTALL_MIRROR"), to_wide(sets[i]->python_install_mirror_url));
+            EXPECT_EQ(*child_env(child, L"UV_PYTHON_INSTALL_DIR"), kPythonDir);
+            EXPECT_EQ(*child_env(child, L"UV_CACHE_DIR"), kCacheDir);
         }
     }
 }
@@ -140,10 +140,10 @@ TEST(UvRunnerTest, StartRefusedByAScannerIsTriedAgain) {
 
 TEST(UvRunnerTest, EnvironmentOverridesPresentValuesWhateverTheirCase) {
     ChildProcess child;
-    child.set_env(L"uv_default_index", L"https://old.example/simple");
+    set_child_env(child, L"uv_default_index", L"https://old.example/simple");
     apply_uv_environment(child, kPythonDir, kCacheDir, cn());
     ASSERT_EQ(child.environment.size(), 4u);
-    EXPECT_EQ(*child.env(L"UV_DEFAULT_INDEX"), L"https://127.0.0.3/pypi/simple/");
+    EXPECT_EQ(*child_env(child, L"UV_DEFAULT_INDEX"), L"https://127.0.0.3/pypi/simple/");
     EXPECT_EQ(child.environment[1].first, L"UV_PYTHON_INSTALL_MIRROR");
     EXPECT_EQ(child.environment[1].second,
               L"https://localhost:47444/https://localhost:47443/astral-sh/python-build-standalone/releases/download");

@@ -11,7 +11,7 @@
 #include "platform/files.hpp"
 #include "platform/message_box.hpp"
 #include "platform/process.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 

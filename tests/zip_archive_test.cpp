@@ -18,7 +18,7 @@
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "storage/file_replace.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -1,4 +1,5 @@
 #pragma once
+// The identity of the one application this launcher serves.
 #include <string_view>
 
 // The one application this launcher serves.

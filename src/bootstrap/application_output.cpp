@@ -10,7 +10,7 @@
 #include "platform/process.hpp"
 #include "platform/standard_streams.hpp"
 #include "storage/file_replace.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "bootstrap/bootstrap.hpp"
 
+#include "bootstrap/announced_steps.hpp"
 #include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/gui_launch.hpp"
 #include "bootstrap/python_env.hpp"
@@ -9,7 +10,7 @@
 #include "mirrors/edition_resolution.hpp"
 #include "platform/files.hpp"
 #include "storage/directories.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 std::optional<std::string> read_app_version(const std::wstring& app_dir) {
     auto bytes = read_file(join_path(app_dir, L"VERSION"));

@@ -1,4 +1,5 @@
 #pragma once
+// The bootstrap sequence: the steps in order and the values they hand on.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// The entry point's work: run the bootstrap, turn its outcome into the exit code.
 #include <cstdint>
 #include <functional>
 

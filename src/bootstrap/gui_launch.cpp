@@ -3,11 +3,11 @@
 #include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/python_env.hpp"
 #include "conventions/utf.hpp"
-#include "platform/child_process.hpp"
+#include "bootstrap/child_runner.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 #ifdef KESTROVA_WINDOWED_FAILURE_NOTICE
 #include "bootstrap/application_output.hpp"
 #endif
@@ -58,7 +58,7 @@ Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, con
 
     ChildProcess child;
     child.arguments = module_arguments(arguments);
-    if (version) child.set_env(L"KESTROVA_APP_VERSION", to_wide(*version));
+    if (version) set_child_env(child, L"KESTROVA_APP_VERSION", to_wide(*version));
     const std::string name(kApp.display_name);
 
     const bool windowed = arguments.empty() || arguments.front() == L"gui";
@@ -66,7 +66,7 @@ Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, con
         if (auto pythonw = base_windowed_interpreter(shared_base_dir)) {
             if (console_process_count() == 1) release_console();
             child.program = *pythonw;
-            child.set_env(L"__PYVENV_LAUNCHER__", join_path(scripts, L"pythonw.exe"));
+            set_child_env(child, L"__PYVENV_LAUNCHER__", join_path(scripts, L"pythonw.exe"));
             child.creation_flags = kCreateNoWindow;
             child.streams = ChildStreams::NullDevice;
             // No console is shared with it, so Ctrl+C only ends our wait.

@@ -1,4 +1,5 @@
 #pragma once
+// Starting the application, windowed or in the console, and passing back its exit code.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// HTTP status codes as the failure report shows them.
 #include <cstdint>
 #include <string>
 

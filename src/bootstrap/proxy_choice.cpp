@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kProxyVariableNames[] = {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy",
-                                               "HTTP_PROXY",  "http_proxy",  "NO_PROXY",  "no_proxy"};
 constexpr std::string_view kRegistryValueName = "ProxyServer";
 
 // List entries (NO_PROXY, ProxyServer) are separated by ASCII blanks only.
@@ -262,7 +260,6 @@ std::string registry_https_server(std::string_view server) {
 
 }  // namespace
 
-bool proxy_value_set(std::string_view value) { return !trim_unicode_white_space(value).empty(); }
 
 bool proxy_variable_set(const ProxyVariables& variables) {
     return first_set(variables, {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy"})

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "mirrors/proxy_variables.hpp"
 #include "platform/http_client.hpp"
 #include "platform/internet_settings.hpp"
 
@@ -26,10 +27,6 @@ struct ProxyChoice {
     std::optional<UnusableProxy> unusable;
     bool operator==(const ProxyChoice&) const = default;
 };
-
-// Whether a proxy variable's value counts as set: anything but Unicode white
-// space. The edition step and the download read the variables alike.
-bool proxy_value_set(std::string_view value);
 
 // Whether a proxy variable (NO_PROXY aside) is set; only when none is are the
 // Windows settings consulted.

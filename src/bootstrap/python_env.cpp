@@ -6,8 +6,8 @@
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
-#include "storage/path_order.hpp"
-#include "storage/paths.hpp"
+#include "conventions/path_order.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 

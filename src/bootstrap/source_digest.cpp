@@ -5,22 +5,19 @@
 
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
-#include "storage/path_order.hpp"
-#include "storage/paths.hpp"
+#include "conventions/ascii.hpp"
+#include "conventions/path_order.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 
-bool ends_with(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 bool skipped_directory(std::string_view name) {
     return name == ".venv" || name == "__pycache__" || name == ".git" || name == "dist" || name == "build" ||
-           ends_with(name, ".egg-info");
+           name.ends_with(".egg-info");
 }
 
 bool skipped_file(std::string_view name) {
-    return name == "uv.lock" || ends_with(name, ".pyc") || ends_with(name, ".pyo");
+    return name == "uv.lock" || name.ends_with(".pyc") || name.ends_with(".pyo");
 }
 
 std::wstring relative_to(const std::wstring& path, const std::wstring& root) {
@@ -83,10 +80,9 @@ Result<std::uint64_t> source_digest(const std::wstring& app_dir, const std::vect
 }
 
 std::string SourceStamp::text() const {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string stamp = to_utf8(app_dir);
     stamp += '\n';
-    for (int shift = 60; shift >= 0; shift -= 4) stamp += kHex[(digest >> shift) & 0xf];
+    append_hex(stamp, digest, 16);
     return stamp;
 }
 

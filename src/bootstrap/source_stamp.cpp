@@ -5,7 +5,7 @@
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/long_path.hpp"
 #include "platform/files.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 Status ensure_dependencies(const std::wstring& app_dir, const std::wstring& venv_dir,
                            const std::wstring& venv_python, const std::wstring& uv_exe,

@@ -12,7 +12,7 @@
 #include "platform/http_client.hpp"
 #include "platform/process.hpp"
 #include "storage/file_replace.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const MirrorSet& primary,
                                const MirrorSet& other) {

@@ -1,4 +1,5 @@
 #pragma once
+// uv.exe in place: downloaded over the ordered bases when missing.
 #include <string>
 
 #include "conventions/launcher_error.hpp"

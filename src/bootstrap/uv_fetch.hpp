@@ -1,4 +1,5 @@
 #pragma once
+// One download of the uv archive from one base, progress lines and digest check included.
 #include <string>
 
 #include "conventions/launcher_error.hpp"

@@ -7,7 +7,7 @@
 #include "bootstrap/zip_archive.hpp"
 #include "platform/files.hpp"
 #include "storage/file_replace.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 

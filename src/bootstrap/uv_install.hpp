@@ -1,4 +1,5 @@
 #pragma once
+// uv.exe out of the downloaded archive and into its place.
 #include <string>
 #include <string_view>
 

@@ -7,10 +7,10 @@
 
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir,
                           const std::wstring& uv_cache_dir, const MirrorSet& set) {
-    child.set_env(L"UV_DEFAULT_INDEX", to_wide(set.pypi_index_url));
-    child.set_env(L"UV_PYTHON_INSTALL_MIRROR", to_wide(set.python_install_mirror_url));
-    child.set_env(L"UV_PYTHON_INSTALL_DIR", managed_python_dir);
-    child.set_env(L"UV_CACHE_DIR", uv_cache_dir);
+    set_child_env(child, L"UV_DEFAULT_INDEX", to_wide(set.pypi_index_url));
+    set_child_env(child, L"UV_PYTHON_INSTALL_MIRROR", to_wide(set.python_install_mirror_url));
+    set_child_env(child, L"UV_PYTHON_INSTALL_DIR", managed_python_dir);
+    set_child_env(child, L"UV_CACHE_DIR", uv_cache_dir);
 }
 
 Result<std::uint32_t> run_uv_once(const std::wstring& uv_exe, const std::vector<std::wstring>& arguments,
@@ -23,7 +23,7 @@ Result<std::uint32_t> run_uv_once(const std::wstring& uv_exe, const std::vector<
     // uv reads no Windows proxy settings: it gets the proxy the launcher
     // would use for the index, unless a proxy variable already decides.
     for (auto& [name, value] : run_proxy_resolver().uv_variables(set.pypi_index_url)) {
-        child.set_env(std::move(name), std::move(value));
+        set_child_env(child, std::move(name), std::move(value));
     }
     // A uv.exe placed a moment ago, here or by another launcher, may still be
     // held by a scanner; only a start that failed is tried again.

@@ -7,7 +7,7 @@
 
 #include "conventions/launcher_error.hpp"
 #include "mirrors/catalogue.hpp"
-#include "platform/child_process.hpp"
+#include "bootstrap/child_runner.hpp"
 
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir,
                           const std::wstring& uv_cache_dir, const MirrorSet& set);

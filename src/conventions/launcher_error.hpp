@@ -18,10 +18,8 @@ public:
     // Adds a context outside everything present (the newest is outermost).
     LauncherError& context(std::string text);
     LauncherError with_context(std::string text) &&;
-    // Adds an underlying cause inside the root (innermost).
-    LauncherError& cause(std::string text);
 
-    // Outermost first, root (and its underlying causes) last.
+    // Outermost first, root last.
     const std::vector<std::string>& chain() const { return elements_; }
     // The OS code of the root cause, when it is an operating-system error.
     std::optional<std::uint32_t> os_code() const { return os_code_; }

@@ -1,7 +1,6 @@
 #include "conventions/os_error_text.hpp"
 
 #include "conventions/utf.hpp"
-#include "platform/os_error.hpp"
 
 bool is_winhttp_code(std::uint32_t code) { return code >= 12000 && code < 12200; }
 
@@ -41,5 +40,3 @@ std::string os_error_text(std::uint32_t code, std::wstring_view system_message) 
     if (message.empty()) message = is_winhttp_code(code) ? winhttp_error_text(code) : "Unknown error";
     return message + " (os error " + std::to_string(code) + ")";
 }
-
-LauncherError os_error(std::uint32_t code) { return LauncherError::os(code, os_error_text(code, system_message(code))); }

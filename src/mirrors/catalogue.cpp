@@ -1,5 +1,7 @@
 #include "mirrors/catalogue.hpp"
 
+#include "conventions/utf.hpp"
+
 namespace {
 
 std::string https(std::string_view host, std::string_view path) {
@@ -51,6 +53,14 @@ std::string_view edition_text(NetEdition edition) {
 
 std::string_view edition_label(NetEdition edition) {
     return edition == NetEdition::Domestic ? "国内" : "国际";
+}
+
+std::string normalize_choice(std::string_view text) { return ascii_lower(trim_unicode_white_space(text)); }
+
+std::optional<NetEdition> edition_from_choice(std::string_view normalized) {
+    if (normalized == edition_text(NetEdition::Domestic)) return NetEdition::Domestic;
+    if (normalized == edition_text(NetEdition::International)) return NetEdition::International;
+    return std::nullopt;
 }
 
 std::string_view uv_asset_sha256() { return catalogue_hosts().uv_sha256; }

@@ -1,5 +1,6 @@
 #pragma once
 // The two endpoint sets and the pinned uv release, fixed at build time.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,13 @@ const MirrorSet& mirror_set(NetEdition edition);
 NetEdition other_edition(NetEdition edition);
 std::string_view edition_text(NetEdition edition);   // "cn" / "en"
 std::string_view edition_label(NetEdition edition);  // "国内" / "国际"
+
+// A setting as every reader compares it: Unicode white space trimmed, ASCII
+// letters lower-cased.
+std::string normalize_choice(std::string_view text);
+// The inverse of edition_text for a normalised setting; nothing for anything
+// else ("auto" included).
+std::optional<NetEdition> edition_from_choice(std::string_view normalized);
 
 inline constexpr std::string_view UV_VERSION = "0.11.28";
 inline constexpr std::string_view UV_ASSET = "uv-x86_64-pc-windows-msvc.zip";

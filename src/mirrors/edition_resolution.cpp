@@ -1,66 +1,63 @@
 #include "mirrors/edition_resolution.hpp"
 
-#include "bootstrap/console_lines.hpp"
-#include "bootstrap/proxy_choice.hpp"
 #include "conventions/control_escape.hpp"
-#include "conventions/utf.hpp"
+#include "conventions/paths.hpp"
 #include "mirrors/config_file.hpp"
 #include "mirrors/edition_cache.hpp"
+#include "mirrors/proxy_variables.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
-#include "storage/paths.hpp"
 
 namespace {
 
-constexpr const wchar_t* kProxyVariables[] = {L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY",
-                                              L"http_proxy", L"https_proxy", L"all_proxy"};
-
 // The recognised meaning of a setting; `auto` and anything else decide nothing.
 std::optional<NetEdition> setting_choice(std::string_view normalized, std::string_view warning_prefix,
-                                         std::string_view warning_suffix) {
+                                         std::string_view warning_suffix, std::vector<std::string>& warnings) {
     if (auto edition = edition_from_choice(normalized)) return edition;
     if (normalized != "auto") {
-        print_plain(std::string(warning_prefix) + escape_controls(normalized) + std::string(warning_suffix));
+        warnings.push_back(std::string(warning_prefix) + escape_controls(normalized) + std::string(warning_suffix));
     }
     return std::nullopt;
 }
 
-std::optional<NetEdition> from_environment() {
+std::optional<NetEdition> from_environment(std::vector<std::string>& warnings) {
     auto value = env_var(L"KESTROVA_NET");
     if (!value) return std::nullopt;
-    return setting_choice(normalize_choice(*value), "警告: 无法识别 KESTROVA_NET=", "（可选 auto|cn|en），已忽略");
+    return setting_choice(normalize_choice(*value), "警告: 无法识别 KESTROVA_NET=", "（可选 auto|cn|en），已忽略",
+                          warnings);
 }
 
-std::optional<NetEdition> from_config_file(const std::wstring& exe_dir) {
+std::optional<NetEdition> from_config_file(const std::wstring& exe_dir, std::vector<std::string>& warnings) {
     auto bytes = read_file(join_path(exe_dir, kConfigFileName));
     if (!bytes) return std::nullopt;
     auto value = config_net_value(*bytes);
     if (!value) return std::nullopt;
-    return setting_choice(normalize_choice(*value), "警告: kestrova.config.toml 中 net 值无法识别: ", "");
+    return setting_choice(normalize_choice(*value), "警告: kestrova.config.toml 中 net 值无法识别: ", "", warnings);
 }
 
 bool proxy_configured() {
-    for (const wchar_t* name : kProxyVariables) {
+    for (const wchar_t* name : kEditionProxyVariables) {
         auto value = env_var(name);
         if (value && proxy_value_set(*value)) return true;
     }
     return false;
 }
 
-EditionDecision decide(const std::wstring& exe_dir, const std::wstring& data_dir,
-                       const std::function<ProbeResult()>& probe) {
+// Without its warnings, which the caller collects.
+EditionDecision decide(const std::wstring& exe_dir, const std::wstring& data_dir, const std::function<ProbeResult()>& probe,
+              std::vector<std::string>& warnings) {
     using Kind = EditionSource::Kind;
-    if (auto e = from_environment()) return {*e, {Kind::Environment}};
-    if (auto e = from_config_file(exe_dir)) return {*e, {Kind::ConfigFile}};
-    if (auto e = read_cached_edition(data_dir)) return {*e, {Kind::Cache}};
-    if (proxy_configured()) return {NetEdition::Domestic, {Kind::Proxy}};
+    if (auto e = from_environment(warnings)) return {*e, {Kind::Environment}, {}};
+    if (auto e = from_config_file(exe_dir, warnings)) return {*e, {Kind::ConfigFile}, {}};
+    if (auto e = read_cached_edition(data_dir)) return {*e, {Kind::Cache}, {}};
+    if (proxy_configured()) return {NetEdition::Domestic, {Kind::Proxy}, {}};
 
     const ProbeResult found = probe();
     const NetEdition edition = (found.international_reachable && !found.domestic_reachable)
                                    ? NetEdition::International
                                    : NetEdition::Domestic;
     if (found.domestic_reachable || found.international_reachable) write_cached_edition(data_dir, edition);
-    return {edition, EditionSource::probe(found)};
+    return {edition, EditionSource::probe(found), {}};
 }
 
 }  // namespace
@@ -79,25 +76,14 @@ std::string_view EditionSource::label() const {
     return "自动探测（均不可达，默认国内）";
 }
 
-std::string normalize_choice(std::string_view text) {
-    return ascii_lower(trim_unicode_white_space(text));
-}
-
-std::optional<NetEdition> edition_from_choice(std::string_view normalized) {
-    if (normalized == edition_text(NetEdition::Domestic)) return NetEdition::Domestic;
-    if (normalized == edition_text(NetEdition::International)) return NetEdition::International;
-    return std::nullopt;
-}
-
-EditionDecision resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir,
-                                const std::function<ProbeResult()>& probe) {
-    EditionDecision decision = decide(exe_dir, data_dir, probe);
-    print_tagged("网络偏好: " + std::string(edition_label(decision.edition)) + "（" +
-                 std::string(decision.source.label()) + "）");
-    if (decision.source == EditionSource::probe({false, false})) print_tagged(kProbeHint);
+EditionDecision decide_edition(const std::wstring& exe_dir, const std::wstring& data_dir,
+                               const std::function<ProbeResult()>& probe) {
+    std::vector<std::string> warnings;
+    EditionDecision decision = decide(exe_dir, data_dir, probe, warnings);
+    decision.warnings = std::move(warnings);
     return decision;
 }
 
-NetEdition resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir) {
-    return resolve_edition(exe_dir, data_dir, [] { return probe_networks(); }).edition;
+EditionDecision decide_edition(const std::wstring& exe_dir, const std::wstring& data_dir) {
+    return decide_edition(exe_dir, data_dir, [] { return probe_networks(); });
 }

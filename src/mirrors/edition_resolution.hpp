@@ -1,8 +1,10 @@
 #pragma once
+// Which edition a launch tries first, and why.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mirrors/catalogue.hpp"
 #include "mirrors/probe.hpp"
@@ -24,19 +26,15 @@ struct EditionSource {
 struct EditionDecision {
     NetEdition edition;
     EditionSource source;
+    // Plain warning lines about settings not understood, in the order met.
+    std::vector<std::string> warnings;
+    // The probe ran and reached neither network.
+    bool probe_found_nothing() const { return source == EditionSource::probe({false, false}); }
 };
 
-inline constexpr std::string_view kProbeHint =
-    "提示: 网络探测失败（阿里云 / PyPI 均不可达），默认尝试国内网络。\n"
-    "若仍无法安装，请设置环境变量 KESTROVA_NET=cn 或 KESTROVA_NET=en 强制指定。";
-
-// Decides which edition is tried first and prints the preference line.
-NetEdition resolve_edition(const std::wstring& executable_dir, const std::wstring& data_dir);
-// The same with another probe in place of probe_networks (tests).
-EditionDecision resolve_edition(const std::wstring& executable_dir, const std::wstring& data_dir,
-                                const std::function<ProbeResult()>& probe);
-
-// Unicode white space trimmed, ASCII letters lower-cased.
-std::string normalize_choice(std::string_view text);
-// "cn" or "en" (already normalised) as an edition; nothing for anything else.
-std::optional<NetEdition> edition_from_choice(std::string_view normalized);
+// Decides which edition is tried first (probe_networks when nothing else
+// decides, or the probe given); writes net.edition after a probe that found a
+// network, prints nothing.
+EditionDecision decide_edition(const std::wstring& executable_dir, const std::wstring& data_dir);
+EditionDecision decide_edition(const std::wstring& executable_dir, const std::wstring& data_dir,
+                               const std::function<ProbeResult()>& probe);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conventions/command_line.hpp"
+#include "conventions/environment_block.hpp"
 #include "conventions/long_path.hpp"
 #include "platform/environment.hpp"
 #include "platform/handle.hpp"
@@ -36,7 +37,7 @@ Result<std::uint32_t> start_child_process(const ChildProcess& child) {
     std::wstring command_line = build_command_line(child.program, child.arguments);
 
     std::wstring block;
-    for (const auto& entry : merge_environment(environment_entries(), child.environment)) {
+    for (const auto& entry : merge_environment(environment_entries(), child.environment, compare_env_names)) {
         block += entry;
         block += L'\0';
     }
@@ -67,10 +68,7 @@ Result<std::uint32_t> start_child_process(const ChildProcess& child) {
     std::vector<std::byte> attribute_storage(attribute_size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
     if (!InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size)) return std::unexpected(last_os_error());
-    struct AttributeListGuard {
-        LPPROC_THREAD_ATTRIBUTE_LIST list;
-        ~AttributeListGuard() { DeleteProcThreadAttributeList(list); }
-    } attribute_guard{attributes};
+    AttributeList attribute_guard(attributes);
     if (!inherited.empty() &&
         !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
                                    inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {

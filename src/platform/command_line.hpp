@@ -1,4 +1,5 @@
 #pragma once
+// The launcher's own command line (GetCommandLineW), split.
 #include <string>
 #include <vector>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Standard error, the launcher's only output.
 #include <string_view>
 
 // Writes UTF-8 text to standard error in one call: wide characters on a

@@ -1,4 +1,5 @@
 #pragma once
+// The launcher's environment variables, read as Windows names them.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -7,7 +7,7 @@
 #include "conventions/long_path.hpp"
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 
@@ -147,9 +147,9 @@ Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path) {
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileExW(extended_length_path(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
+    FindHandle find(FindFirstFileExW(extended_length_path(pattern).c_str(), FindExInfoBasic, &data,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) return std::unexpected(last_os_error());
     std::vector<DirectoryEntry> entries;
     do {
         std::wstring name = data.cFileName;
@@ -159,10 +159,9 @@ Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path) {
         e.attributes = data.dwFileAttributes;
         e.reparse_tag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
         entries.push_back(std::move(e));
-    } while (FindNextFileW(find, &data));
+    } while (FindNextFileW(find.get(), &data));
     // A listing that breaks off part-way (a damaged entry, a share that drops)
     // still reports what it listed: only what failed is missing.
-    FindClose(find);
     return entries;
 }
 
@@ -174,36 +173,24 @@ Result<File> File::open_read(const std::wstring& path) {
     HANDLE h = CreateFileW(extended_length_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
-    return File(h);
+    return File(FileHandle(h));
 }
 
 Result<File> File::create(const std::wstring& path) {
     HANDLE h = CreateFileW(extended_length_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
-    return File(h);
+    return File(FileHandle(h));
 }
 
-File::File(File&& o) noexcept : handle_(std::exchange(o.handle_, nullptr)) {}
+void FileHandleKind::release(void* h) { CloseHandle(h); }
 
-File& File::operator=(File&& o) noexcept {
-    if (this != &o) {
-        close();
-        handle_ = std::exchange(o.handle_, nullptr);
-    }
-    return *this;
-}
-
-File::~File() { close(); }
-
-void File::close() {
-    if (handle_) CloseHandle(std::exchange(handle_, nullptr));
-}
+void File::close() { handle_.reset(); }
 
 Result<std::size_t> File::read(std::span<std::byte> buffer) {
     DWORD got = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
-    if (!ReadFile(handle_, buffer.data(), want, &got, nullptr)) return std::unexpected(last_os_error());
+    if (!ReadFile(handle_.get(), buffer.data(), want, &got, nullptr)) return std::unexpected(last_os_error());
     return got;
 }
 
@@ -211,7 +198,7 @@ Status File::write_all(std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
         DWORD put = 0;
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        if (!WriteFile(handle_, bytes.data(), want, &put, nullptr)) return std::unexpected(last_os_error());
+        if (!WriteFile(handle_.get(), bytes.data(), want, &put, nullptr)) return std::unexpected(last_os_error());
         if (put == 0) return std::unexpected(os_error(ERROR_WRITE_FAULT));
         bytes = bytes.subspan(put);
     }
@@ -221,12 +208,12 @@ Status File::write_all(std::span<const std::byte> bytes) {
 Status File::seek(std::uint64_t offset) {
     LARGE_INTEGER li;
     li.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(handle_, li, nullptr, FILE_BEGIN)) return std::unexpected(last_os_error());
+    if (!SetFilePointerEx(handle_.get(), li, nullptr, FILE_BEGIN)) return std::unexpected(last_os_error());
     return {};
 }
 
 Result<std::uint64_t> File::size() {
     LARGE_INTEGER li;
-    if (!GetFileSizeEx(handle_, &li)) return std::unexpected(last_os_error());
+    if (!GetFileSizeEx(handle_.get(), &li)) return std::unexpected(last_os_error());
     return static_cast<std::uint64_t>(li.QuadPart);
 }

@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "conventions/entry_kind.hpp"
 #include "conventions/launcher_error.hpp"
-
-struct FileMetadata {
-    std::uint32_t attributes = 0;
-    std::uint64_t size = 0;
-    bool is_directory() const;
-};
+#include "platform/unique_resource.hpp"
 
 // Metadata of whatever is at the path (file, directory, link itself).
 Result<FileMetadata> file_metadata(const std::wstring& path);
@@ -37,26 +33,25 @@ Status delete_by_handle(const std::wstring& path);
 // The final path of an opened directory (the \\?\ form).
 Result<std::wstring> final_directory_path(const std::wstring& path);
 
-struct DirectoryEntry {
-    std::wstring name;
-    std::uint32_t attributes = 0;
-    std::uint32_t reparse_tag = 0;  // valid when the reparse-point attribute is set
-    bool is_directory() const;      // a directory that is not a name surrogate
-};
 // Every entry except "." and "..", as the listing reports them. Fails only
 // when the directory cannot be opened; a listing that breaks off part-way
 // gives the entries listed before the break.
 Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path);
+
+// The kernel handle of an open File (void*, so this header needs no
+// <windows.h>).
+struct FileHandleKind {
+    using Handle = void*;
+    static Handle none() { return nullptr; }
+    static void release(Handle h);
+};
+using FileHandle = UniqueResource<FileHandleKind>;
 
 // A file open for streaming; closed on destruction.
 class File {
 public:
     static Result<File> open_read(const std::wstring& path);
     static Result<File> create(const std::wstring& path);  // create or truncate
-
-    File(File&&) noexcept;
-    File& operator=(File&&) noexcept;
-    ~File();
 
     // Bytes read; 0 at the end.
     Result<std::size_t> read(std::span<std::byte> buffer);
@@ -66,6 +61,6 @@ public:
     void close();
 
 private:
-    explicit File(void* handle) : handle_(handle) {}
-    void* handle_ = nullptr;
+    explicit File(FileHandle handle) : handle_(std::move(handle)) {}
+    FileHandle handle_;
 };

@@ -1,40 +1,41 @@
 #pragma once
-// RAII owners of Windows handles. Only platform sources include this.
+// The kinds of Windows resource the platform owns, each with its release.
+// Only platform sources include this.
 #include <windows.h>
 
-#include <utility>
+#include "platform/unique_resource.hpp"
 
-// Owns one handle of type H, released with Close; a null handle is empty.
-template <typename H, BOOL(WINAPI* Close)(H)>
-class UniqueResource {
-public:
-    UniqueResource() = default;
-    explicit UniqueResource(H h) : h_(h) {}
-    UniqueResource(UniqueResource&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-    UniqueResource& operator=(UniqueResource&& o) noexcept {
-        if (this != &o) {
-            reset();
-            h_ = std::exchange(o.h_, nullptr);
-        }
-        return *this;
-    }
-    UniqueResource(const UniqueResource&) = delete;
-    UniqueResource& operator=(const UniqueResource&) = delete;
-    ~UniqueResource() { reset(); }
-
-    H get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-    void reset() {
-        if (h_) Close(std::exchange(h_, nullptr));
-    }
-
-private:
-    H h_ = nullptr;
+// A kernel handle; INVALID_HANDLE_VALUE (what CreateFile fails with) is none too.
+struct KernelHandleKind {
+    using Handle = HANDLE;
+    static Handle none() { return nullptr; }
+    static Handle adopt(Handle h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
+    static void release(Handle h) { CloseHandle(h); }
 };
+using UniqueHandle = UniqueResource<KernelHandleKind>;
 
-// A kernel handle; INVALID_HANDLE_VALUE (what CreateFile fails with) is empty too.
-class UniqueHandle : public UniqueResource<HANDLE, CloseHandle> {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE h) : UniqueResource(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+// A directory search of FindFirstFileExW.
+struct FindHandleKind {
+    using Handle = HANDLE;
+    static Handle none() { return INVALID_HANDLE_VALUE; }
+    static void release(Handle h) { FindClose(h); }
 };
+using FindHandle = UniqueResource<FindHandleKind>;
+
+// Memory the system allocated for the caller (FormatMessage, SDDL and SID texts).
+template <typename T>
+struct LocalMemoryKind {
+    using Handle = T*;
+    static Handle none() { return nullptr; }
+    static void release(Handle p) { LocalFree(p); }
+};
+template <typename T>
+using LocalMemory = UniqueResource<LocalMemoryKind<T>>;
+
+// An initialised attribute list; its storage belongs to the caller.
+struct AttributeListKind {
+    using Handle = LPPROC_THREAD_ATTRIBUTE_LIST;
+    static Handle none() { return nullptr; }
+    static void release(Handle h) { DeleteProcThreadAttributeList(h); }
+};
+using AttributeList = UniqueResource<AttributeListKind>;

@@ -1,4 +1,5 @@
 #pragma once
+// The per-user proxy settings in the registry.
 #include <string>
 
 // The per-user proxy of the Windows Internet Settings, as stored.

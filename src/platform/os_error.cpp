@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conventions/os_error_text.hpp"
+#include "platform/handle.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ HMODULE system32_winhttp() {
 }  // namespace
 
 std::wstring system_message(std::uint32_t code) {
-    wchar_t* buffer = nullptr;
+    LocalMemory<wchar_t> buffer;
     DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
     HMODULE module = nullptr;
     if (is_winhttp_code(code)) {
@@ -31,11 +32,11 @@ std::wstring system_message(std::uint32_t code) {
         if (!module) module = system32_winhttp();
     }
     flags |= module ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM;
-    DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text;
-    if (n && buffer) text.assign(buffer, n);
-    if (buffer) LocalFree(buffer);
-    return text;
+    DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+    if (n == 0 || !buffer) return {};
+    return std::wstring(buffer.get(), n);
 }
+
+LauncherError os_error(std::uint32_t code) { return LauncherError::os(code, os_error_text(code, system_message(code))); }
 
 LauncherError last_os_error() { return os_error(GetLastError()); }

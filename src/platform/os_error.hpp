@@ -1,4 +1,5 @@
 #pragma once
+// OS error codes as LauncherErrors, with the system's own message.
 #include <cstdint>
 #include <string>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The running process: its executable, id and exit.
 #include <cstdint>
 #include <string>
 

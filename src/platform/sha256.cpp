@@ -5,8 +5,10 @@
 
 #include <vector>
 
+#include "conventions/ascii.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
+#include "platform/unique_resource.hpp"
 
 namespace {
 
@@ -18,15 +20,24 @@ LauncherError cng_error(NTSTATUS status) {
     return os_error(to_dos ? to_dos(status) : static_cast<std::uint32_t>(status));
 }
 
+struct AlgorithmKind {
+    using Handle = BCRYPT_ALG_HANDLE;
+    static Handle none() { return nullptr; }
+    static void release(Handle h) { BCryptCloseAlgorithmProvider(h, 0); }
+};
+
+struct HashKind {
+    using Handle = BCRYPT_HASH_HANDLE;
+    static Handle none() { return nullptr; }
+    static void release(Handle h) { BCryptDestroyHash(h); }
+};
+
 }  // namespace
 
+// Members end in reverse order: the hash before the algorithm it came from.
 struct Sha256::Handles {
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    ~Handles() {
-        if (hash) BCryptDestroyHash(hash);
-        if (algorithm) BCryptCloseAlgorithmProvider(algorithm, 0);
-    }
+    UniqueResource<AlgorithmKind> algorithm;
+    UniqueResource<HashKind> hash;
 };
 
 Sha256::Sha256(std::unique_ptr<Handles> h) : handles_(std::move(h)) {}
@@ -36,10 +47,10 @@ Sha256::~Sha256() = default;
 
 Result<Sha256> Sha256::create() {
     auto h = std::make_unique<Handles>();
-    if (NTSTATUS st = BCryptOpenAlgorithmProvider(&h->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0); st != 0) {
+    if (NTSTATUS st = BCryptOpenAlgorithmProvider(h->algorithm.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0); st != 0) {
         return std::unexpected(cng_error(st));
     }
-    if (NTSTATUS st = BCryptCreateHash(h->algorithm, &h->hash, nullptr, 0, nullptr, 0, 0); st != 0) {
+    if (NTSTATUS st = BCryptCreateHash(h->algorithm.get(), h->hash.put(), nullptr, 0, nullptr, 0, 0); st != 0) {
         return std::unexpected(cng_error(st));
     }
     return Sha256(std::move(h));
@@ -49,7 +60,7 @@ Status Sha256::update(std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
         ULONG n = static_cast<ULONG>(std::min<std::size_t>(bytes.size(), 1u << 30));
         auto* data = reinterpret_cast<PUCHAR>(const_cast<std::byte*>(bytes.data()));
-        if (NTSTATUS st = BCryptHashData(handles_->hash, data, n, 0); st != 0) return std::unexpected(cng_error(st));
+        if (NTSTATUS st = BCryptHashData(handles_->hash.get(), data, n, 0); st != 0) return std::unexpected(cng_error(st));
         bytes = bytes.subspan(n);
     }
     return {};
@@ -57,15 +68,11 @@ Status Sha256::update(std::span<const std::byte> bytes) {
 
 Result<std::string> Sha256::finish_hex() {
     unsigned char digest[32];
-    if (NTSTATUS st = BCryptFinishHash(handles_->hash, digest, sizeof digest, 0); st != 0) {
+    if (NTSTATUS st = BCryptFinishHash(handles_->hash.get(), digest, sizeof digest, 0); st != 0) {
         return std::unexpected(cng_error(st));
     }
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned char b : digest) {
-        hex += kHex[b >> 4];
-        hex += kHex[b & 15];
-    }
+    for (unsigned char b : digest) append_hex(hex, b, 2);
     return hex;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+// SHA-256 on CNG, incremental and over a file.
 #include <cstddef>
 #include <memory>
 #include <span>

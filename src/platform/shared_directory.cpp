@@ -14,17 +14,10 @@
 
 namespace {
 
-struct LocalMemory {
-    void* p = nullptr;
-    ~LocalMemory() {
-        if (p) LocalFree(p);
-    }
-};
-
 Result<std::wstring> sid_text(PSID sid) {
-    LocalMemory text;
-    if (!ConvertSidToStringSidW(sid, reinterpret_cast<wchar_t**>(&text.p))) return std::unexpected(last_os_error());
-    return std::wstring(static_cast<wchar_t*>(text.p));
+    LocalMemory<wchar_t> text;
+    if (!ConvertSidToStringSidW(sid, text.put())) return std::unexpected(last_os_error());
+    return std::wstring(text.get());
 }
 
 UniqueHandle open_folder(const std::wstring& path, DWORD flags, DWORD access = READ_CONTROL | FILE_READ_ATTRIBUTES) {
@@ -89,15 +82,15 @@ Result<FolderSide> inspect_side(HANDLE h) {
     // FAT, exFAT and many network volumes answer with a made-up owner.
     if (!side.persistent_acls) return side;
     PSID owner = nullptr;
-    LocalMemory descriptor;
+    LocalMemory<void> descriptor;
     DWORD rc = GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                               nullptr, nullptr, nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.p));
+                               nullptr, nullptr, nullptr, descriptor.put());
     if (rc != ERROR_SUCCESS) return std::unexpected(os_error(rc));
     if (!owner) return std::unexpected(os_error(ERROR_INVALID_OWNER));
     auto text = sid_text(owner);
     if (!text) return std::unexpected(std::move(text.error()));
     side.owner_sid = std::move(*text);
-    auto list = access_list(descriptor.p);
+    auto list = access_list(descriptor.get());
     if (!list) return std::unexpected(std::move(list.error()));
     side.access_list = std::move(*list);
     return side;
@@ -144,11 +137,12 @@ Result<FolderFacts> inspect_folder(const std::wstring& path) {
 }
 
 Result<bool> create_directory_with_sddl(const std::wstring& path, const std::wstring& sddl) {
-    LocalMemory descriptor;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor.p, nullptr)) {
+    LocalMemory<void> descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, descriptor.put(),
+                                                              nullptr)) {
         return std::unexpected(last_os_error());
     }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.p, FALSE};
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
     if (CreateDirectoryW(extended_length_path(path).c_str(), &attributes)) return true;
     DWORD err = GetLastError();
     if (err == ERROR_ALREADY_EXISTS && file_metadata(path).value_or(FileMetadata{}).is_directory()) return false;
@@ -156,11 +150,12 @@ Result<bool> create_directory_with_sddl(const std::wstring& path, const std::wst
 }
 
 Status protect_folder(const std::wstring& path, bool link_itself, const std::wstring& sddl) {
-    LocalMemory descriptor;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor.p, nullptr)) {
+    LocalMemory<void> descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, descriptor.put(),
+                                                              nullptr)) {
         return std::unexpected(last_os_error());
     }
-    auto dacl = descriptor_dacl(descriptor.p);
+    auto dacl = descriptor_dacl(descriptor.get());
     if (!dacl) return std::unexpected(std::move(dacl.error()));
     UniqueHandle folder = open_folder(path, link_itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0, READ_CONTROL | WRITE_DAC);
     if (!folder) return std::unexpected(last_os_error());

@@ -10,27 +10,23 @@
 #include "conventions/probe_address.hpp"
 #include "conventions/utf.hpp"
 #include "platform/os_error.hpp"
+#include "platform/unique_resource.hpp"
 
 namespace {
 
-class UniqueSocket {
-public:
-    explicit UniqueSocket(SOCKET s) : s_(s) {}
-    UniqueSocket(const UniqueSocket&) = delete;
-    UniqueSocket& operator=(const UniqueSocket&) = delete;
-    ~UniqueSocket() {
-        if (s_ != INVALID_SOCKET) closesocket(s_);
-    }
-    SOCKET get() const { return s_; }
-    explicit operator bool() const { return s_ != INVALID_SOCKET; }
-
-private:
-    SOCKET s_;
+struct SocketKind {
+    using Handle = SOCKET;
+    static Handle none() { return INVALID_SOCKET; }
+    static void release(Handle s) { closesocket(s); }
 };
+using UniqueSocket = UniqueResource<SocketKind>;
 
-struct AddrInfoFree {
-    void operator()(ADDRINFOW* info) const { FreeAddrInfoW(info); }
+struct AddressListKind {
+    using Handle = ADDRINFOW*;
+    static Handle none() { return nullptr; }
+    static void release(Handle list) { FreeAddrInfoW(list); }
 };
+using AddressList = UniqueResource<AddressListKind>;
 
 // Once per process; never cleaned up, since detached probe workers may still
 // hold sockets when the launcher moves on.
@@ -87,11 +83,10 @@ Status tcp_connect_probe(std::string_view target, std::chrono::milliseconds limi
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    ADDRINFOW* raw = nullptr;
-    if (int code = GetAddrInfoW(host_w.c_str(), port_w.c_str(), &hints, &raw); code != 0) {
+    AddressList list;
+    if (int code = GetAddrInfoW(host_w.c_str(), port_w.c_str(), &hints, list.put()); code != 0) {
         return std::unexpected(os_error(static_cast<std::uint32_t>(code)));
     }
-    std::unique_ptr<ADDRINFOW, AddrInfoFree> list(raw);
 
     std::vector<const ADDRINFOW*> addresses;
     std::vector<AddressFamily> families;

@@ -1,9 +1,14 @@
 #pragma once
-// RAII owner of a WinHTTP handle (session, connection or request). Only
-// platform sources include this.
+// The WinHTTP handle kind (session, connection or request). Only platform
+// sources include this.
 #include <windows.h>
 #include <winhttp.h>
 
 #include "platform/handle.hpp"
 
-using InternetHandle = UniqueResource<HINTERNET, WinHttpCloseHandle>;
+struct InternetHandleKind {
+    using Handle = HINTERNET;
+    static Handle none() { return nullptr; }
+    static void release(Handle h) { WinHttpCloseHandle(h); }
+};
+using InternetHandle = UniqueResource<InternetHandleKind>;

@@ -2,20 +2,16 @@
 
 #include <vector>
 
-#include "bootstrap/console_lines.hpp"
+#include "conventions/ascii.hpp"
 #include "conventions/utf.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "storage/file_replace.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 #include "storage/shared_folder.hpp"
 
 namespace {
-
-bool is_ascii_letter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-wchar_t ascii_upper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 // The letter of a leading "X:" or "\\?\X:" (followed by nothing or '\');
 // UNC, device and rootless prefixes have none.
@@ -31,15 +27,6 @@ std::optional<wchar_t> drive_letter(std::wstring_view path) {
     }
     if (path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == L':') return ascii_upper(path[0]);
     return std::nullopt;
-}
-
-std::string fill_path(std::string_view hint_template, const std::wstring& path) {
-    std::string text(hint_template);
-    constexpr std::string_view placeholder = "{path}";
-    if (auto at = text.find(placeholder); at != std::string::npos) {
-        text.replace(at, placeholder.size(), display_path(path));
-    }
-    return text;
 }
 
 }  // namespace
@@ -91,8 +78,7 @@ bool probe_writable(const std::wstring& directory) {
     return written;
 }
 
-std::wstring pick_shared_dir(const std::wstring& data_dir, std::wstring_view leaf, std::wstring_view fallback,
-                             std::string_view hint_template) {
+SharedDirChoice choose_shared_dir(const std::wstring& data_dir, std::wstring_view leaf, std::wstring_view fallback) {
     std::vector<std::wstring> candidates;
     if (auto root = drive_root(data_dir)) candidates.push_back(join_path(*root, leaf));
     // Only a valid Unicode value counts; it is used untrimmed.
@@ -100,9 +86,7 @@ std::wstring pick_shared_dir(const std::wstring& data_dir, std::wstring_view lea
         candidates.push_back(join_path(*local, leaf));
     }
     for (const std::wstring& candidate : candidates) {
-        if (same_drive(candidate, data_dir) && probe_writable(candidate)) return candidate;
+        if (same_drive(candidate, data_dir) && probe_writable(candidate)) return {candidate, false};
     }
-    std::wstring private_dir = join_path(data_dir, fallback);
-    print_plain(fill_path(hint_template, private_dir));
-    return private_dir;
+    return {join_path(data_dir, fallback), true};
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/files.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 

@@ -18,7 +18,6 @@ void release_console() {
 ConsoleInterruptGuard::ConsoleInterruptGuard() { ++g_guards; }
 ConsoleInterruptGuard::~ConsoleInterruptGuard() { --g_guards; }
 bool console_interrupts_ignored() { return g_guards > 0; }
-std::uint32_t console_interrupts_swallowed() { return 0; }
 
 ScopedConsoleFake::ScopedConsoleFake(std::uint32_t count) : process_count(count), previous_(g_scripted) {
     g_scripted = this;

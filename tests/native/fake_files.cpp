@@ -12,7 +12,7 @@
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "platform/shared_directory.hpp"
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 namespace {
 
@@ -184,7 +184,7 @@ Result<File> File::open_read(const std::wstring& path) {
     const Node* n = find(path);
     if (!n) return std::unexpected(missing(path));
     if (n->directory) return std::unexpected(os_error(kErrorAccessDenied));
-    return File(new OpenFile{n->bytes, 0});
+    return File(FileHandle(new OpenFile{n->bytes, 0}));
 }
 
 Result<File> File::create(const std::wstring& path) {
@@ -195,25 +195,15 @@ Result<File> File::create(const std::wstring& path) {
     n.directory = false;
     // A reader still open on the old content keeps it, as with a replaced file.
     n.bytes = std::make_shared<std::string>();
-    return File(new OpenFile{n.bytes, 0});
+    return File(FileHandle(new OpenFile{n.bytes, 0}));
 }
 
-File::File(File&& o) noexcept : handle_(std::exchange(o.handle_, nullptr)) {}
+void FileHandleKind::release(void* h) { delete static_cast<OpenFile*>(h); }
 
-File& File::operator=(File&& o) noexcept {
-    if (this != &o) {
-        close();
-        handle_ = std::exchange(o.handle_, nullptr);
-    }
-    return *this;
-}
-
-File::~File() { close(); }
-
-void File::close() { delete static_cast<OpenFile*>(std::exchange(handle_, nullptr)); }
+void File::close() { handle_.reset(); }
 
 Result<std::size_t> File::read(std::span<std::byte> buffer) {
-    auto* f = static_cast<OpenFile*>(handle_);
+    auto* f = static_cast<OpenFile*>(handle_.get());
     const std::string& bytes = *f->bytes;
     if (f->position >= bytes.size()) return 0;
     std::size_t n = std::min<std::uint64_t>(buffer.size(), bytes.size() - f->position);
@@ -224,7 +214,7 @@ Result<std::size_t> File::read(std::span<std::byte> buffer) {
 
 Status File::write_all(std::span<const std::byte> bytes) {
     if (bytes.empty()) return {};
-    auto* f = static_cast<OpenFile*>(handle_);
+    auto* f = static_cast<OpenFile*>(handle_.get());
     std::string& content = *f->bytes;
     if (content.size() < f->position + bytes.size()) content.resize(f->position + bytes.size());
     std::memcpy(content.data() + f->position, bytes.data(), bytes.size());
@@ -233,11 +223,11 @@ Status File::write_all(std::span<const std::byte> bytes) {
 }
 
 Status File::seek(std::uint64_t offset) {
-    static_cast<OpenFile*>(handle_)->position = offset;
+    static_cast<OpenFile*>(handle_.get())->position = offset;
     return {};
 }
 
-Result<std::uint64_t> File::size() { return static_cast<OpenFile*>(handle_)->bytes->size(); }
+Result<std::uint64_t> File::size() { return static_cast<OpenFile*>(handle_.get())->bytes->size(); }
 
 // Shared folders: a volume that keeps owners, every folder the user's own
 // with the list Wine shows for one made with mode 0755: SYSTEM and the user

@@ -5,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "conventions/os_error_text.hpp"
 #include "conventions/utf.hpp"
 #include "native/fake_platform.hpp"
 #include "platform/child_process.hpp"
@@ -109,6 +110,8 @@ std::wstring system_message(std::uint32_t code) {
         default: return L"";
     }
 }
+
+LauncherError os_error(std::uint32_t code) { return LauncherError::os(code, os_error_text(code, system_message(code))); }
 
 Result<std::uint32_t> start_child_process(const ChildProcess&) {
     return std::unexpected(LauncherError::message("the native build starts no processes"));

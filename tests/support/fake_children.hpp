@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/child_process.hpp"
+#include "bootstrap/child_runner.hpp"
 
 class FakeChildren {
 public:

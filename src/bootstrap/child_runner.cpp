@@ -1,4 +1,4 @@
-#include "conventions/child_process.hpp"
+#include "bootstrap/child_runner.hpp"
 
 #include "platform/child_process.hpp"
 #include "platform/environment.hpp"
@@ -9,26 +9,21 @@ ScopedChildRunner* g_runner = nullptr;
 
 }  // namespace
 
-void ChildProcess::set_env(std::wstring name, std::wstring value) {
-    for (auto& [n, v] : environment) {
+void set_child_env(ChildProcess& child, std::wstring name, std::wstring value) {
+    for (auto& [n, v] : child.environment) {
         if (compare_env_names(n, name) == 0) {
             v = std::move(value);
             return;
         }
     }
-    environment.emplace_back(std::move(name), std::move(value));
+    child.environment.emplace_back(std::move(name), std::move(value));
 }
 
-const std::wstring* ChildProcess::env(std::wstring_view name) const {
-    for (const auto& [n, v] : environment) {
+const std::wstring* child_env(const ChildProcess& child, std::wstring_view name) {
+    for (const auto& [n, v] : child.environment) {
         if (compare_env_names(n, name) == 0) return &v;
     }
     return nullptr;
-}
-
-std::vector<std::wstring> merge_environment(const std::vector<std::wstring>& current,
-                                            const std::vector<std::pair<std::wstring, std::wstring>>& additions) {
-    return merge_environment(current, additions, compare_env_names);
 }
 
 Result<std::uint32_t> run_child(const ChildProcess& child) {

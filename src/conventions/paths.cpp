@@ -1,4 +1,4 @@
-#include "storage/paths.hpp"
+#include "conventions/paths.hpp"
 
 #include "conventions/utf.hpp"
 
