@@ -3,12 +3,6 @@
 #include "platform/child_process.hpp"
 #include "platform/environment.hpp"
 
-namespace {
-
-ScopedChildRunner* g_runner = nullptr;
-
-}  // namespace
-
 void set_child_env(ChildProcess& child, std::wstring name, std::wstring value) {
     for (auto& [n, v] : child.environment) {
         if (compare_env_names(n, name) == 0) {
@@ -27,11 +21,6 @@ const std::wstring* child_env(const ChildProcess& child, std::wstring_view name)
 }
 
 Result<std::uint32_t> run_child(const ChildProcess& child) {
-    if (g_runner) return g_runner->runner_(child);
+    if (auto* scripted = ScopedChildRunner::active()) return scripted->runner(child);
     return start_child_process(child);
 }
-
-ScopedChildRunner::ScopedChildRunner(ChildRunner runner) : runner_(std::move(runner)), previous_(g_runner) {
-    g_runner = this;
-}
-ScopedChildRunner::~ScopedChildRunner() { g_runner = previous_; }

@@ -8,6 +8,7 @@
 
 #include "conventions/child_process.hpp"
 #include "conventions/launcher_error.hpp"
+#include "conventions/scoped_override.hpp"
 
 // A later value for the same name (compared as Windows compares them) wins.
 void set_child_env(ChildProcess& child, std::wstring name, std::wstring value);
@@ -20,15 +21,8 @@ Result<std::uint32_t> run_child(const ChildProcess& child);
 
 // Tests replace the process start with a script of their own.
 using ChildRunner = std::function<Result<std::uint32_t>(const ChildProcess&)>;
-class ScopedChildRunner {
+class ScopedChildRunner : public ScopedOverride<ScopedChildRunner> {
 public:
-    explicit ScopedChildRunner(ChildRunner runner);
-    ~ScopedChildRunner();
-    ScopedChildRunner(const ScopedChildRunner&) = delete;
-    ScopedChildRunner& operator=(const ScopedChildRunner&) = delete;
-
-private:
-    ChildRunner runner_;
-    ScopedChildRunner* previous_;
-    friend Result<std::uint32_t> run_child(const ChildProcess&);
+    explicit ScopedChildRunner(ChildRunner runner) : runner(std::move(runner)) {}
+    ChildRunner runner;
 };

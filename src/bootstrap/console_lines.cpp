@@ -3,13 +3,6 @@
 #include "bootstrap/app_descriptor.hpp"
 #include "platform/console.hpp"
 
-namespace {
-ScopedConsoleCapture* g_capture = nullptr;
-}
-
-ScopedConsoleCapture::ScopedConsoleCapture() : previous_(g_capture) { g_capture = this; }
-ScopedConsoleCapture::~ScopedConsoleCapture() { g_capture = previous_; }
-
 void ScopedConsoleCapture::record(std::string_view text) {
     text_.append(text);
     writes_.emplace_back(text);
@@ -18,8 +11,8 @@ void ScopedConsoleCapture::record(std::string_view text) {
 std::string app_tag() { return "[" + std::string(kApp.display_name) + "]"; }
 
 void write_console(std::string_view text) {
-    if (g_capture) {
-        g_capture->record(text);
+    if (auto* capture = ScopedConsoleCapture::active()) {
+        capture->record(text);
         return;
     }
     write_stderr(text);

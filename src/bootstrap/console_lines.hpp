@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conventions/scoped_override.hpp"
+
 // "[" display name "]", e.g. "[Quorrel]"
 std::string app_tag();
 // Tag, one space, message, "\n", in one write.
@@ -15,12 +17,8 @@ void print_plain(std::string_view message);
 void write_console(std::string_view text);
 
 // Tests capture the lines instead of writing them to stderr.
-class ScopedConsoleCapture {
+class ScopedConsoleCapture : public ScopedOverride<ScopedConsoleCapture> {
 public:
-    ScopedConsoleCapture();
-    ~ScopedConsoleCapture();
-    ScopedConsoleCapture(const ScopedConsoleCapture&) = delete;
-    ScopedConsoleCapture& operator=(const ScopedConsoleCapture&) = delete;
     const std::string& text() const { return text_; }
     // Each write as it was made.
     const std::vector<std::string>& writes() const { return writes_; }
@@ -29,5 +27,4 @@ public:
 private:
     std::string text_;
     std::vector<std::string> writes_;
-    ScopedConsoleCapture* previous_;
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conventions/ascii.hpp"
 #include "conventions/control_escape.hpp"
 #include "conventions/utf.hpp"
 #include "platform/environment.hpp"
@@ -42,13 +43,6 @@ std::optional<std::pair<std::string, std::string>> first_set(const ProxyVariable
     return std::nullopt;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string percent_decode(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -62,13 +56,10 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool is_scheme_name(std::string_view s) {
-    if (s.empty() || !is_alpha(s.front())) return false;
+    if (s.empty() || !is_ascii_letter(s.front())) return false;
     for (char c : s) {
-        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return false;
+        if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') return false;
     }
     return true;
 }
@@ -133,7 +124,7 @@ std::string shown_value(std::string_view value) {
 bool is_host_name(std::string_view host) {
     if (host.empty()) return false;
     for (wchar_t c : to_wide(host)) {
-        bool ascii_ok = c < 0x80 && (is_alpha(static_cast<char>(c)) || is_digit(static_cast<char>(c)) || c == '-' ||
+        bool ascii_ok = c < 0x80 && (is_ascii_letter(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)) || c == '-' ||
                                      c == '.' || c == '_');
         bool other_ok = c >= 0xA0 && c != 0xFFFD && !is_unicode_white_space(c);
         if (!ascii_ok && !other_ok) return false;
@@ -144,7 +135,7 @@ bool is_host_name(std::string_view host) {
 bool is_ipv6_literal(std::string_view inside) {
     if (inside.find(':') == std::string_view::npos) return false;
     for (char c : inside) {
-        if (!is_digit(c) && !(c >= 'a' && c <= 'f') && !(c >= 'A' && c <= 'F') && c != ':' && c != '.') return false;
+        if (hex_value(c) < 0 && c != ':' && c != '.') return false;
     }
     return true;
 }
@@ -154,7 +145,7 @@ std::optional<unsigned> port_number(std::string_view digits) {
     if (digits.empty()) return std::nullopt;
     unsigned port = 0;
     for (char c : digits) {
-        if (!is_digit(c)) return std::nullopt;
+        if (!is_ascii_digit(c)) return std::nullopt;
         port = port * 10 + static_cast<unsigned>(c - '0');
         if (port > 65535) return std::nullopt;
     }

@@ -9,8 +9,6 @@
 
 namespace {
 
-ScopedProxyResolver* g_scoped = nullptr;
-
 bool is_digits(std::string_view s) {
     if (s.empty() || s.size() > 3) return false;
     for (char c : s) {
@@ -172,13 +170,8 @@ std::vector<std::pair<std::wstring, std::wstring>> ProxyResolver::uv_variables(c
 }
 
 ProxyResolver& run_proxy_resolver() {
-    if (g_scoped) return g_scoped->resolver_;
+    if (auto* scoped = ScopedProxyResolver::active()) return scoped->resolver();
     static ProxyResolver resolver(windows_proxy_system());
     return resolver;
 }
 
-ScopedProxyResolver::ScopedProxyResolver(ProxySystem system) : resolver_(std::move(system)), previous_(g_scoped) {
-    g_scoped = this;
-}
-
-ScopedProxyResolver::~ScopedProxyResolver() { g_scoped = previous_; }

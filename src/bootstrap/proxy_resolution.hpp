@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bootstrap/proxy_choice.hpp"
+#include "conventions/scoped_override.hpp"
 #include "mirrors/probe.hpp"
 #include "platform/auto_proxy.hpp"
 
@@ -72,18 +73,13 @@ private:
 // downloads nor runs uv never makes it), or the one a test put in place.
 ProxyResolver& run_proxy_resolver();
 
-class ScopedProxyResolver {
+class ScopedProxyResolver : public ScopedOverride<ScopedProxyResolver> {
 public:
-    explicit ScopedProxyResolver(ProxySystem system);
-    ~ScopedProxyResolver();
-    ScopedProxyResolver(const ScopedProxyResolver&) = delete;
-    ScopedProxyResolver& operator=(const ScopedProxyResolver&) = delete;
+    explicit ScopedProxyResolver(ProxySystem system) : resolver_(std::move(system)) {}
     ProxyResolver& resolver() { return resolver_; }
 
 private:
     ProxyResolver resolver_;
-    ScopedProxyResolver* previous_;
-    friend ProxyResolver& run_proxy_resolver();
 };
 
 // "http://host:port" of a session proxy, as uv and other tools read it.

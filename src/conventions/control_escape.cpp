@@ -1,10 +1,9 @@
 #include "conventions/control_escape.hpp"
 
+#include "conventions/ascii.hpp"
 #include "conventions/utf.hpp"
 
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
 
 unsigned byte_at(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
 
@@ -32,10 +31,6 @@ bool begins_escape(std::string_view text, std::size_t i) {
     if (i >= text.size()) return false;
     unsigned unused;
     return text[i] == 'x' || text[i] == 'u' || text[i] == '\\' || escaped_at(text, i, unused) > 0;
-}
-
-void append_hex(std::string& out, unsigned value, int digits) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
 }
 
 }  // namespace

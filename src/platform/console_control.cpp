@@ -6,7 +6,6 @@
 
 namespace {
 
-ScopedConsoleFake* g_fake = nullptr;
 std::atomic<int> g_guards{0};
 
 BOOL WINAPI swallow_interrupt(DWORD type) {
@@ -16,14 +15,14 @@ BOOL WINAPI swallow_interrupt(DWORD type) {
 }  // namespace
 
 std::uint32_t console_process_count() {
-    if (g_fake) return g_fake->process_count;
+    if (auto* fake = ScopedConsoleFake::active()) return fake->process_count;
     DWORD ids[2] = {};
     return GetConsoleProcessList(ids, 2);
 }
 
 void release_console() {
-    if (g_fake) {
-        ++g_fake->released;
+    if (auto* fake = ScopedConsoleFake::active()) {
+        ++fake->released;
         return;
     }
     FreeConsole();
@@ -39,7 +38,3 @@ ConsoleInterruptGuard::~ConsoleInterruptGuard() {
 
 bool console_interrupts_ignored() { return g_guards > 0; }
 
-ScopedConsoleFake::ScopedConsoleFake(std::uint32_t count) : process_count(count), previous_(g_fake) {
-    g_fake = this;
-}
-ScopedConsoleFake::~ScopedConsoleFake() { g_fake = previous_; }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "conventions/scoped_override.hpp"
+
 // MessageBoxW with the error icon and an OK button, owned by no window; waits
 // until the user closes it. user32 is delay-loaded, so only a process that
 // shows a box loads it. A failure (no interactive desktop) is ignored.
@@ -15,15 +17,8 @@ struct ErrorBox {
 };
 
 // Tests record the boxes instead of showing them.
-class ScopedErrorBoxFake {
+class ScopedErrorBoxFake : public ScopedOverride<ScopedErrorBoxFake> {
 public:
-    ScopedErrorBoxFake();
-    ~ScopedErrorBoxFake();
-    ScopedErrorBoxFake(const ScopedErrorBoxFake&) = delete;
-    ScopedErrorBoxFake& operator=(const ScopedErrorBoxFake&) = delete;
     std::vector<ErrorBox> shown;
     std::function<void()> while_shown;  // runs as if the box were open
-
-private:
-    ScopedErrorBoxFake* previous_;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "conventions/launcher_error.hpp"
+#include "conventions/scoped_override.hpp"
 
 // Sharing violation, lock violation or access denied.
 bool is_busy_file_error(const LauncherError& error);
@@ -32,15 +33,8 @@ auto retry_while_busy(Attempt&& attempt) -> decltype(attempt()) {
 
 // Tests replace the pause with a function of their own.
 using RetryPause = std::function<void(std::uint32_t milliseconds)>;
-class ScopedRetryPause {
+class ScopedRetryPause : public ScopedOverride<ScopedRetryPause> {
 public:
-    explicit ScopedRetryPause(RetryPause pause);
-    ~ScopedRetryPause();
-    ScopedRetryPause(const ScopedRetryPause&) = delete;
-    ScopedRetryPause& operator=(const ScopedRetryPause&) = delete;
-
-private:
-    RetryPause pause_;
-    ScopedRetryPause* previous_;
-    friend void pause_before_retry(std::uint32_t);
+    explicit ScopedRetryPause(RetryPause pause) : pause(std::move(pause)) {}
+    RetryPause pause;
 };
