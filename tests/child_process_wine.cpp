@@ -7,7 +7,7 @@
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/gui_launch.hpp"
 #include "bootstrap/python_env.hpp"
-#include "bootstrap/source_stamp.hpp"
+#include "bootstrap/dependencies.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/utf.hpp"
 #include "fixtures/standins/standin_record.hpp"
@@ -246,9 +246,10 @@ TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
     SetEnvironmentVariableW(L"KESTROVA_STANDIN_FAIL", L"python@127.0.0.3:2;pip@127.0.0.:1");
 
     ScopedConsoleCapture console;
-    auto python = ensure_managed_python(uv, python_dir, cache, cn(), en());
-    auto venv_made = ensure_venv(uv, venv, venv_python, python_dir, cache, cn());
-    auto deps = ensure_dependencies(app, venv, venv_python, uv, python_dir, cache, cn(), en());
+    const UvSetup setup{uv, python_dir, cache, cn(), en()};
+    auto python = ensure_managed_python(setup);
+    auto venv_made = ensure_venv(setup, venv, venv_python);
+    auto deps = ensure_dependencies(setup, app, venv, venv_python);
     SetEnvironmentVariableW(L"KESTROVA_STANDIN_LOG", nullptr);
     SetEnvironmentVariableW(L"KESTROVA_STANDIN_FAIL", nullptr);
 

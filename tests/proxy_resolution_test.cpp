@@ -204,14 +204,14 @@ TEST(ProxyResolution, UvAttemptsGetTheProxyOfTheirIndex) {
     const MirrorSet& primary = mirror_set(NetEdition::Domestic);
     const MirrorSet& other = mirror_set(NetEdition::International);
     children.results = {1u, 0u};
-    ASSERT_TRUE(run_uv_step(L"D:\\uv.exe", {L"python", L"install", L"3.13"}, "下载安装 Python 3.13", primary, other,
-                            L"D:\\python", L"D:\\cache"));
+    ASSERT_TRUE(run_uv_step({L"D:\\uv.exe", L"D:\\python", L"D:\\cache", primary, other},
+                            {L"python", L"install", L"3.13"}, "下载安装 Python 3.13"));
     ASSERT_EQ(children.started.size(), 2u);
     for (const auto& child : children.started) {
-        ASSERT_NE(child.env(L"HTTPS_PROXY"), nullptr);
-        EXPECT_EQ(*child.env(L"HTTPS_PROXY"), L"http://a:1");
-        EXPECT_EQ(*child.env(L"HTTP_PROXY"), L"http://a:1");
-        EXPECT_EQ(child.env(L"NO_PROXY"), nullptr);
+        ASSERT_NE(child_env(child, L"HTTPS_PROXY"), nullptr);
+        EXPECT_EQ(*child_env(child, L"HTTPS_PROXY"), L"http://a:1");
+        EXPECT_EQ(*child_env(child, L"HTTP_PROXY"), L"http://a:1");
+        EXPECT_EQ(child_env(child, L"NO_PROXY"), nullptr);
     }
     EXPECT_EQ(windows.asked, (std::vector<std::string>{"script " + primary.pypi_index_url,
                                                        "script " + other.pypi_index_url}));

@@ -79,7 +79,7 @@ TEST(EnsureManagedPythonTest, InstallsOnlyWhenNothingIsFound) {
     FakeChildren children;
     {
         ScopedConsoleCapture console;
-        ASSERT_TRUE(ensure_managed_python(L"U:\\uv.exe", python_dir, L"C:\\cache", cn(), en()));
+        ASSERT_TRUE(ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", cn(), en()}));
         EXPECT_EQ(console.text(),
                   "[Quorrel] 正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）...\n"
                   "[Quorrel] 使用国内网络下载安装 Python 3.13 ...\n");
@@ -91,7 +91,7 @@ TEST(EnsureManagedPythonTest, InstallsOnlyWhenNothingIsFound) {
     // Any version already there (the folder is shared) counts as present.
     make_interpreter(python_dir + L"\\cpython-3.12.1-windows-x86_64-none");
     ScopedConsoleCapture console;
-    ASSERT_TRUE(ensure_managed_python(L"U:\\uv.exe", python_dir, L"C:\\cache", cn(), en()));
+    ASSERT_TRUE(ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", cn(), en()}));
     EXPECT_EQ(console.text(), "");
     EXPECT_EQ(children.started.size(), 1u);
 }
@@ -101,7 +101,7 @@ TEST(EnsureManagedPythonTest, BothEditionsFailingEndsTheStep) {
     FakeChildren children;
     children.results = {7u, 9u};
     ScopedConsoleCapture console;
-    auto result = ensure_managed_python(L"U:\\uv.exe", dir / L"python", L"C:\\cache", en(), cn());
+    auto result = ensure_managed_python({L"U:\\uv.exe", dir / L"python", L"C:\\cache", en(), cn()});
     ASSERT_FALSE(result);
     EXPECT_EQ(render_error_chain(result.error()), "下载安装 Python 3.13失败（退出码 9），请检查网络后重试");
 }
@@ -143,7 +143,7 @@ TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
         if (c.uv_creates_venv) children.on_start = [&](const ChildProcess&) { make_interpreter(venv_dir + L"\\Scripts"); };
         ScopedConsoleCapture console;
 
-        auto result = ensure_venv(L"U:\\uv.exe", venv_dir, venv_python, python_dir, L"C:\\cache", en());
+        auto result = ensure_venv({L"U:\\uv.exe", python_dir, L"C:\\cache", en(), cn()}, venv_dir, venv_python);
 
         std::string expected_console = c.console;
         if (auto at = expected_console.find("{venv}"); at != std::string::npos) {

@@ -9,7 +9,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/source_digest.hpp"
-#include "bootstrap/source_stamp.hpp"
+#include "bootstrap/dependencies.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
@@ -285,7 +285,7 @@ protected:
         ASSERT_TRUE(create_directories(venv));
     }
     Status ensure() {
-        return ensure_dependencies(app, venv, venv_python, L"U:\\uv.exe", L"P:\\python", L"C:\\cache", cn(), en());
+        return ensure_dependencies({L"U:\\uv.exe", L"P:\\python", L"C:\\cache", cn(), en()}, app, venv, venv_python);
     }
     std::string stamp_on_disk() {
         auto bytes = read_file(stamp_file);

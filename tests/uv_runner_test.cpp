@@ -69,7 +69,7 @@ TEST(UvRunnerTest, FallsBackOnceToTheOtherEdition) {
         const MirrorSet& other = c.primary_is_cn ? en() : cn();
         const std::vector<std::wstring> args = {L"pip", L"install", L"--python", L"C:\\v env\\python.exe"};
 
-        auto result = run_uv_step(kUv, args, c.step, primary, other, kPythonDir, kCacheDir);
+        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, primary, other}, args, c.step);
 
         EXPECT_EQ(console.text(), c.console);
         EXPECT_EQ(console.writes().size(), std::count(c.console.begin(), c.console.end(), '\n'));
@@ -124,10 +124,10 @@ TEST(UvRunnerTest, StartRefusedByAScannerIsTriedAgain) {
         std::vector<std::uint32_t> pauses;
         ScopedRetryPause pause([&](std::uint32_t ms) { pauses.push_back(ms); });
         ScopedConsoleCapture console;
-        auto result = run_uv_step(kUv, {L"pip"}, "安装依赖", cn(), en(), kPythonDir, kCacheDir);
+        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, cn(), en()}, {L"pip"}, "安装依赖");
         EXPECT_EQ(console.text(), "[Quorrel] 使用国内网络安装依赖 ...\n");
         EXPECT_EQ(children.started.size(), c.starts);
-        for (const auto& child : children.started) EXPECT_EQ(*child.env(L"UV_DEFAULT_INDEX"), to_wide(cn().pypi_index_url));
+        for (const auto& child : children.started) EXPECT_EQ(*child_env(child, L"UV_DEFAULT_INDEX"), to_wide(cn().pypi_index_url));
         EXPECT_EQ(pauses, c.pauses);
         if (c.error) {
             ASSERT_FALSE(result);

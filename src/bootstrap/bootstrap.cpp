@@ -4,7 +4,7 @@
 #include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/gui_launch.hpp"
 #include "bootstrap/python_env.hpp"
-#include "bootstrap/source_stamp.hpp"
+#include "bootstrap/dependencies.hpp"
 #include "bootstrap/uv_download.hpp"
 #include "conventions/utf.hpp"
 #include "mirrors/edition_resolution.hpp"
@@ -56,24 +56,16 @@ Result<std::int32_t> run_bootstrap() {
     // 8. uv cache directory, chosen only after the download, which does not use it.
     s.uv_cache_dir = pick_shared_dir(s.data_dir, L"UV_CACHE", L"cache", kSharedCacheHint);
 
-    // 9. Managed Python.
+    // 9. Managed Python; from here on every uv run takes the same setup.
     s.managed_python_dir = join_path(s.shared_base_dir, L"python");
-    if (auto python = ensure_managed_python(s.uv_exe, s.managed_python_dir, s.uv_cache_dir, *s.primary, *s.other);
-        !python) {
-        return std::unexpected(std::move(python.error()));
-    }
+    const UvSetup uv{s.uv_exe, s.managed_python_dir, s.uv_cache_dir, *s.primary, *s.other};
+    if (auto python = ensure_managed_python(uv); !python) return std::unexpected(std::move(python.error()));
 
     // 10. Virtual environment.
-    if (auto venv = ensure_venv(s.uv_exe, s.venv_dir, s.venv_python, s.managed_python_dir, s.uv_cache_dir,
-                                *s.primary);
-        !venv) {
-        return std::unexpected(std::move(venv.error()));
-    }
+    if (auto venv = ensure_venv(uv, s.venv_dir, s.venv_python); !venv) return std::unexpected(std::move(venv.error()));
 
     // 11. Dependencies, whether or not the venv was just created.
-    if (auto deps = ensure_dependencies(s.app_dir, s.venv_dir, s.venv_python, s.uv_exe, s.managed_python_dir,
-                                        s.uv_cache_dir, *s.primary, *s.other);
-        !deps) {
+    if (auto deps = ensure_dependencies(uv, s.app_dir, s.venv_dir, s.venv_python); !deps) {
         return std::unexpected(std::move(deps.error()));
     }
 

@@ -2,12 +2,12 @@
 // Managed CPython and the application's virtual environment.
 #include <string>
 
+#include "bootstrap/uv_runner.hpp"
 #include "conventions/launcher_error.hpp"
-#include "mirrors/catalogue.hpp"
 
 Result<std::wstring> find_managed_python(const std::wstring& managed_python_dir);
-Status ensure_managed_python(const std::wstring& uv_exe, const std::wstring& managed_python_dir,
-                             const std::wstring& uv_cache_dir, const MirrorSet& primary, const MirrorSet& other);
-Status ensure_venv(const std::wstring& uv_exe, const std::wstring& venv_dir, const std::wstring& venv_python,
-                   const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,
-                   const MirrorSet& primary);
+// Installs CPython into uv.managed_python_dir when none is there.
+Status ensure_managed_python(const UvSetup& uv);
+// Creates the venv with the managed interpreter when venv_python is missing
+// (uv runs once, with the primary edition).
+Status ensure_venv(const UvSetup& uv, const std::wstring& venv_dir, const std::wstring& venv_python);

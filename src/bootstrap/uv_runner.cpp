@@ -13,13 +13,12 @@ void apply_uv_environment(ChildProcess& child, const std::wstring& managed_pytho
     set_child_env(child, L"UV_CACHE_DIR", uv_cache_dir);
 }
 
-Result<std::uint32_t> run_uv_once(const std::wstring& uv_exe, const std::vector<std::wstring>& arguments,
-                                  const MirrorSet& set, const std::wstring& managed_python_dir,
-                                  const std::wstring& uv_cache_dir) {
+Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments,
+                                  const MirrorSet& set) {
     ChildProcess child;
-    child.program = uv_exe;
+    child.program = uv.uv_exe;
     child.arguments = arguments;
-    apply_uv_environment(child, managed_python_dir, uv_cache_dir, set);
+    apply_uv_environment(child, uv.managed_python_dir, uv.uv_cache_dir, set);
     // uv reads no Windows proxy settings: it gets the proxy the launcher
     // would use for the index, unless a proxy variable already decides.
     for (auto& [name, value] : run_proxy_resolver().uv_variables(set.pypi_index_url)) {
@@ -30,15 +29,13 @@ Result<std::uint32_t> run_uv_once(const std::wstring& uv_exe, const std::vector<
     return retry_while_busy([&] { return run_child(child); });
 }
 
-Status run_uv_step(const std::wstring& uv_exe, const std::vector<std::wstring>& arguments, const std::string& step,
-                   const MirrorSet& primary, const MirrorSet& other, const std::wstring& managed_python_dir,
-                   const std::wstring& uv_cache_dir) {
-    const MirrorSet* current = &primary;
-    const MirrorSet* next = &other;
+Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step) {
+    const MirrorSet* current = &uv.primary;
+    const MirrorSet* next = &uv.other;
     bool may_fall_back = true;
     for (;;) {
         print_tagged("使用" + current->display_label + "网络" + step + " ...");
-        auto code = run_uv_once(uv_exe, arguments, *current, managed_python_dir, uv_cache_dir);
+        auto code = run_uv_once(uv, arguments, *current);
         if (!code) return std::unexpected(std::move(code.error()).with_context("启动 " + step + " 失败"));
         if (*code == 0) return {};
         if (!may_fall_back) {

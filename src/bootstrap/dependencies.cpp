@@ -1,4 +1,4 @@
-#include "bootstrap/source_stamp.hpp"
+#include "bootstrap/dependencies.hpp"
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/source_digest.hpp"
@@ -7,10 +7,8 @@
 #include "platform/files.hpp"
 #include "conventions/paths.hpp"
 
-Status ensure_dependencies(const std::wstring& app_dir, const std::wstring& venv_dir,
-                           const std::wstring& venv_python, const std::wstring& uv_exe,
-                           const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,
-                           const MirrorSet& primary, const MirrorSet& other) {
+Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const std::wstring& venv_dir,
+                           const std::wstring& venv_python) {
     auto computed = compute_source_stamp(app_dir);
     if (!computed) return std::unexpected(std::move(computed.error()));
     const std::string stamp = computed->text();
@@ -24,8 +22,7 @@ Status ensure_dependencies(const std::wstring& app_dir, const std::wstring& venv
     // Build back-ends and compilers mishandle the \\?\ prefix that the
     // canonical folder carries; the stamp keeps the text as found.
     const std::wstring project = plain_form_path(app_dir);
-    if (auto installed = run_uv_step(uv_exe, {L"pip", L"install", L"--python", venv_python, project}, "安装依赖",
-                                     primary, other, managed_python_dir, uv_cache_dir);
+    if (auto installed = run_uv_step(uv, {L"pip", L"install", L"--python", venv_python, project}, "安装依赖");
         !installed) {
         return installed;
     }

@@ -1,0 +1,10 @@
+#pragma once
+// The dependency install: uv pip install of the application whenever its
+// source stamp differs from the one stored after the last install.
+#include <string>
+
+#include "bootstrap/uv_runner.hpp"
+#include "conventions/launcher_error.hpp"
+
+Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const std::wstring& venv_dir,
+                           const std::wstring& venv_python);
