@@ -101,9 +101,13 @@ TEST_F(WindowedNoticeTest, OutputGoesToTheFileAndNonZeroCodesShowTheNotice) {
         SCOPED_TRACE(c.code);
         for (const Args& arguments : {Args{}, Args{L"gui", L"--x"}}) {
             ScopedErrorBoxFake boxes;
-            // Another instance starting meanwhile cannot remove the file shown.
-            boxes.while_shown = [&] { EXPECT_FALSE(DeleteFileW(output.c_str())); };
             const StandardHandles before;
+            // Our own handles are back before the box; another instance
+            // starting meanwhile cannot remove the file it shows.
+            boxes.while_shown = [&] {
+                EXPECT_EQ(StandardHandles(), before);
+                EXPECT_FALSE(DeleteFileW(output.c_str()));
+            };
             auto code = launch(arguments, c.code);
             ASSERT_TRUE(code) << render_error_chain(code.error());
             EXPECT_EQ(static_cast<std::uint32_t>(*code), c.code);

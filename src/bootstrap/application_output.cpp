@@ -74,6 +74,7 @@ Result<std::int32_t> run_with_failure_notice(ChildProcess child, const std::wstr
     const bool kept = streams.status().has_value();
     if (kept) child.streams = ChildStreams::Inherit;
     auto code = run(child);
+    streams.restore();
     if (code && *code != 0) {
         // The file stays held until the box is closed, so no other start
         // removes it while the user may still want to open it.

@@ -30,11 +30,18 @@ StandardStreamsToFile::StandardStreamsToFile(const std::wstring& path) {
     SetStdHandle(STD_ERROR_HANDLE, file);
     file_ = file;
     null_device_ = null_device;
+    redirected_ = true;
+}
+
+void StandardStreamsToFile::restore() {
+    if (!redirected_) return;
+    for (int i = 0; i < 3; ++i) SetStdHandle(kStreams[i], saved_[i]);
+    redirected_ = false;
 }
 
 StandardStreamsToFile::~StandardStreamsToFile() {
     if (!status_) return;
-    for (int i = 0; i < 3; ++i) SetStdHandle(kStreams[i], saved_[i]);
+    restore();
     CloseHandle(file_);
     CloseHandle(null_device_);
 }

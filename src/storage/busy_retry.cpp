@@ -1,5 +1,7 @@
 #include "storage/busy_retry.hpp"
 
+#include <utility>
+
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
 

@@ -75,8 +75,9 @@ class FirstAndSecondStartTest(unittest.TestCase):
         self.assertEqual(install, {"program": "uv", "args": ["python", "install", "3.13"], **cn})
         self.assertEqual(venv, {"program": "uv", "args": ["venv", "--python", managed + "\\python.exe", venv_dir], **cn})
         self.assertEqual(pip["args"][:4], ["pip", "install", "--python", venv_dir + "\\Scripts\\python.exe"])
-        app_dir = pip["args"][4]
-        self.assertTrue(app_dir.endswith(launch.win(launch.install.path / "apps" / "quorrel")), app_dir)
+        # uv gets the plain form of the canonical folder that the stamp records.
+        app_dir = launch.win(launch.install.path / "apps" / "quorrel")
+        self.assertEqual(pip["args"][4], app_dir)
         self.assertEqual({k: v for k, v in pip.items() if k.startswith("UV_")}, cn)
         # Windowed: the managed pythonw.exe with the venv named, streams on the null device.
         self.assertEqual(app, {
@@ -86,7 +87,7 @@ class FirstAndSecondStartTest(unittest.TestCase):
 
         stamp = (launch.venv / "app.stamp").read_bytes()
         self.assertRegex(stamp, rb"\A[^\n]+\n[0-9a-f]{16}\Z")
-        self.assertEqual(stamp.split(b"\n")[0].decode("utf-8"), app_dir)
+        self.assertEqual(stamp.split(b"\n")[0].decode("utf-8"), "\\\\?\\" + app_dir)
 
         second = launch.run(KESTROVA_STANDIN_EXIT="0")
         self.assertEqual(second.stderr.decode("utf-8"), PREFERENCE)
