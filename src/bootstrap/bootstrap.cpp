@@ -45,9 +45,9 @@ Result<std::int32_t> run_bootstrap() {
     s.other = &mirror_set(other_edition(edition));
 
     // 6. uv.
-    auto uv = ensure_uv(s.shared_base_dir, *s.primary, *s.other);
-    if (!uv) return std::unexpected(std::move(uv.error()));
-    s.uv_exe = std::move(*uv);
+    auto uv_exe = ensure_uv(s.shared_base_dir, *s.primary, *s.other);
+    if (!uv_exe) return std::unexpected(std::move(uv_exe.error()));
+    s.uv_exe = std::move(*uv_exe);
 
     // 7. Venv paths, no file access.
     s.venv_dir = join_path(s.data_dir, L"venv");
