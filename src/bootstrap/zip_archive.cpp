@@ -25,9 +25,11 @@ constexpr std::size_t kInputChunk = 32 * 1024;
 LauncherError invalid(std::string detail) { return LauncherError::message("invalid Zip archive: " + detail); }
 LauncherError unsupported(std::string detail) { return LauncherError::message("unsupported Zip archive: " + detail); }
 LauncherError io(std::string detail) { return LauncherError::message("i/o error: " + detail); }
+// The OS error stays whole beneath the reader's own root, its code kept.
 LauncherError io(const LauncherError& os) {
-    auto text = "i/o error: " + render_error_chain(os);
-    return os.os_code() ? LauncherError::os(*os.os_code(), text) : LauncherError::message(text);
+    LauncherError e = os.os_code() ? LauncherError::os(*os.os_code(), "i/o error") : LauncherError::message("i/o error");
+    for (const std::string& text : os.chain()) e.cause(text);
+    return e;
 }
 
 std::uint16_t u16(const std::byte* p) {

@@ -22,6 +22,11 @@ LauncherError LauncherError::with_context(std::string text) && {
     return std::move(*this);
 }
 
+LauncherError& LauncherError::cause(std::string text) {
+    elements_.push_back(std::move(text));
+    return *this;
+}
+
 std::string render_error_chain(const LauncherError& error) {
     std::string out;
     const auto& chain = error.chain();

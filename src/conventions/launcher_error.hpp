@@ -18,8 +18,11 @@ public:
     // Adds a context outside everything present (the newest is outermost).
     LauncherError& context(std::string text);
     LauncherError with_context(std::string text) &&;
+    // Adds an underlying cause inside the root (innermost): an inner error
+    // kept as its own texts instead of flattened into the root's.
+    LauncherError& cause(std::string text);
 
-    // Outermost first, root last.
+    // Outermost first, root (and its underlying causes) last.
     const std::vector<std::string>& chain() const { return elements_; }
     // The OS code of the root cause, when it is an operating-system error.
     std::optional<std::uint32_t> os_code() const { return os_code_; }
