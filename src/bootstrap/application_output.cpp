@@ -4,13 +4,13 @@
 
 #include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/failure_notice.hpp"
+#include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "platform/message_box.hpp"
 #include "platform/process.hpp"
 #include "platform/standard_streams.hpp"
 #include "storage/file_replace.hpp"
-#include "conventions/paths.hpp"
 
 namespace {
 
@@ -79,9 +79,9 @@ Result<std::int32_t> run_with_failure_notice(ChildProcess child, const std::wstr
         // The file stays held until the box is closed, so no other start
         // removes it while the user may still want to open it.
         const auto exit_code = static_cast<std::uint32_t>(*code);
-        const std::string text = kept ? failure_notice_text(kApp.display_name, exit_code, read_output_tail(path),
-                                                            display_path(path))
-                                      : failure_notice_text(kApp.display_name, exit_code, "", "");
+        const std::string text =
+            kept ? failure_notice_text(kApp.display_name, exit_code, read_output_tail(path), display_path(path))
+                 : failure_notice_text(kApp.display_name, exit_code, "", "");
         show_error_box(to_wide(kApp.display_name), to_wide(text));
     }
     return code;

@@ -2,15 +2,15 @@
 
 #include "bootstrap/announced_steps.hpp"
 #include "bootstrap/app_descriptor.hpp"
+#include "bootstrap/dependencies.hpp"
 #include "bootstrap/gui_launch.hpp"
 #include "bootstrap/python_env.hpp"
-#include "bootstrap/dependencies.hpp"
 #include "bootstrap/uv_download.hpp"
+#include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "mirrors/edition_resolution.hpp"
 #include "platform/files.hpp"
 #include "storage/directories.hpp"
-#include "conventions/paths.hpp"
 
 std::optional<std::string> read_app_version(const std::wstring& app_dir) {
     auto bytes = read_file(join_path(app_dir, L"VERSION"));

@@ -4,8 +4,8 @@
 #include "bootstrap/source_digest.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/long_path.hpp"
-#include "platform/files.hpp"
 #include "conventions/paths.hpp"
+#include "platform/files.hpp"
 
 Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const std::wstring& venv_dir,
                            const std::wstring& venv_python) {

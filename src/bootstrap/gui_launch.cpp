@@ -1,13 +1,13 @@
 #include "bootstrap/gui_launch.hpp"
 
 #include "bootstrap/app_descriptor.hpp"
-#include "bootstrap/python_env.hpp"
-#include "conventions/utf.hpp"
 #include "bootstrap/child_runner.hpp"
+#include "bootstrap/python_env.hpp"
+#include "conventions/paths.hpp"
+#include "conventions/utf.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
-#include "conventions/paths.hpp"
 #ifdef KESTROVA_WINDOWED_FAILURE_NOTICE
 #include "bootstrap/application_output.hpp"
 #endif

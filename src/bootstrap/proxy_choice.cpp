@@ -124,8 +124,8 @@ std::string shown_value(std::string_view value) {
 bool is_host_name(std::string_view host) {
     if (host.empty()) return false;
     for (wchar_t c : to_wide(host)) {
-        bool ascii_ok = c < 0x80 && (is_ascii_letter(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)) || c == '-' ||
-                                     c == '.' || c == '_');
+        bool ascii_ok = c < 0x80 && (is_ascii_letter(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)) ||
+                                     c == '-' || c == '.' || c == '_');
         bool other_ok = c >= 0xA0 && c != 0xFFFD && !is_unicode_white_space(c);
         if (!ascii_ok && !other_ok) return false;
     }
@@ -250,7 +250,6 @@ std::string registry_https_server(std::string_view server) {
 }
 
 }  // namespace
-
 
 bool proxy_variable_set(const ProxyVariables& variables) {
     return first_set(variables, {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy"})

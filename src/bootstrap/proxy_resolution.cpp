@@ -50,7 +50,7 @@ std::optional<std::string> no_proxy_entry(std::string_view entry) {
         return std::string(entry.substr(1, entry.size() - 2));
     }
     const auto colons = std::count(entry.begin(), entry.end(), ':');
-    if (colons == 1) return std::nullopt;  // a port
+    if (colons == 1) return std::nullopt;       // a port
     if (colons > 1) return std::string(entry);  // an IPv6 address
     if (entry.find('*') == std::string_view::npos) return std::string(entry);
     if (entry.starts_with("*.") && entry.find('*', 1) == std::string_view::npos && entry.size() > 2) {
@@ -174,4 +174,3 @@ ProxyResolver& run_proxy_resolver() {
     static ProxyResolver resolver(windows_proxy_system());
     return resolver;
 }
-

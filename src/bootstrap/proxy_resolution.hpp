@@ -57,8 +57,8 @@ public:
     std::vector<std::pair<std::wstring, std::wstring>> uv_variables(const std::string& index_url);
 
 private:
-    std::optional<HttpProxy> ask(const std::string& url, const std::string& script_url,
-                                 std::chrono::milliseconds wait, bool& failed);
+    std::optional<HttpProxy> ask(const std::string& url, const std::string& script_url, std::chrono::milliseconds wait,
+                                 bool& failed);
 
     ProxySystem system_;
     std::optional<ProxyVariables> variables_;

@@ -4,10 +4,10 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_runner.hpp"
-#include "conventions/utf.hpp"
-#include "platform/files.hpp"
 #include "conventions/path_order.hpp"
 #include "conventions/paths.hpp"
+#include "conventions/utf.hpp"
+#include "platform/files.hpp"
 
 namespace {
 

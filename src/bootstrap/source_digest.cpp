@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <span>
 
-#include "conventions/utf.hpp"
-#include "platform/files.hpp"
 #include "conventions/ascii.hpp"
 #include "conventions/path_order.hpp"
 #include "conventions/paths.hpp"
+#include "conventions/utf.hpp"
+#include "platform/files.hpp"
 
 namespace {
 
@@ -61,9 +61,8 @@ void sort_source_files(std::vector<std::wstring>& list) {
     std::vector<std::pair<std::string, std::wstring>> keyed;
     keyed.reserve(list.size());
     for (auto& path : list) keyed.emplace_back(to_utf8(path), std::move(path));
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return path_components_less<char>(a.first, b.first);
-    });
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return path_components_less<char>(a.first, b.first); });
     for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
 }
 

@@ -7,15 +7,14 @@
 #include "bootstrap/uv_download_plan.hpp"
 #include "bootstrap/uv_fetch.hpp"
 #include "bootstrap/uv_install.hpp"
+#include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "platform/http_client.hpp"
 #include "platform/process.hpp"
 #include "storage/file_replace.hpp"
-#include "conventions/paths.hpp"
 
-Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const MirrorSet& primary,
-                               const MirrorSet& other) {
+Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const MirrorSet& primary, const MirrorSet& other) {
     const std::wstring version_dir = join_path(join_path(shared_base_dir, L"uv"), to_wide(UV_VERSION));
     const std::wstring uv_exe = join_path(version_dir, L"uv.exe");
     // Whatever sits there is taken as is; a bad one fails when uv first runs.
@@ -36,7 +35,8 @@ Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const Mirror
 
     std::optional<LauncherError> last_error;
     for (const auto& base : bases) {
-        print_tagged("首次运行（" + primary.display_label + "网络优先），正在下载 uv " + std::string(UV_VERSION) + " ...");
+        print_tagged("首次运行（" + primary.display_label + "网络优先），正在下载 uv " + std::string(UV_VERSION) +
+                     " ...");
         const std::string shown = shown_base(base);
         print_tagged("  镜像: " + shown);
         const std::string url = download_url(base);

@@ -7,5 +7,4 @@
 
 // Path of the pinned uv.exe in the shared base directory, downloaded over the
 // ordered bases when absent.
-Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const MirrorSet& primary,
-                               const MirrorSet& other);
+Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const MirrorSet& primary, const MirrorSet& other);

@@ -43,7 +43,6 @@ std::optional<std::string> DownloadProgress::add(std::uint64_t bytes) {
     if (written_ < threshold_) return std::nullopt;
     threshold_ += kProgressStepBytes;
     char line[96];
-    std::snprintf(line, sizeof line, "   已下载 %.1f / %.1f MB", static_cast<double>(written_) / 1048576.0,
-                  total_mib_);
+    std::snprintf(line, sizeof line, "   已下载 %.1f / %.1f MB", static_cast<double>(written_) / 1048576.0, total_mib_);
     return std::string(line);
 }

@@ -5,9 +5,9 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/zip_archive.hpp"
+#include "conventions/paths.hpp"
 #include "platform/files.hpp"
 #include "storage/file_replace.hpp"
-#include "conventions/paths.hpp"
 
 namespace {
 

@@ -5,16 +5,15 @@
 #include "conventions/utf.hpp"
 #include "storage/busy_retry.hpp"
 
-void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir,
-                          const std::wstring& uv_cache_dir, const MirrorSet& set) {
+void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,
+                          const MirrorSet& set) {
     set_child_env(child, L"UV_DEFAULT_INDEX", to_wide(set.pypi_index_url));
     set_child_env(child, L"UV_PYTHON_INSTALL_MIRROR", to_wide(set.python_install_mirror_url));
     set_child_env(child, L"UV_PYTHON_INSTALL_DIR", managed_python_dir);
     set_child_env(child, L"UV_CACHE_DIR", uv_cache_dir);
 }
 
-Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments,
-                                  const MirrorSet& set) {
+Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set) {
     ChildProcess child;
     child.program = uv.uv_exe;
     child.arguments = arguments;
@@ -39,9 +38,8 @@ Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments
         if (!code) return std::unexpected(std::move(code.error()).with_context("启动 " + step + " 失败"));
         if (*code == 0) return {};
         if (!may_fall_back) {
-            return std::unexpected(LauncherError::message(step + "失败（退出码 " +
-                                                          std::to_string(static_cast<std::int32_t>(*code)) +
-                                                          "），请检查网络后重试"));
+            return std::unexpected(LauncherError::message(
+                step + "失败（退出码 " + std::to_string(static_cast<std::int32_t>(*code)) + "），请检查网络后重试"));
         }
         print_tagged(step + "失败（" + current->display_label + "网络不可达），回退到" + next->display_label +
                      "网络重试 ...");

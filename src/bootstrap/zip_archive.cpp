@@ -27,7 +27,8 @@ LauncherError unsupported(std::string detail) { return LauncherError::message("u
 LauncherError io(std::string detail) { return LauncherError::message("i/o error: " + detail); }
 // The OS error stays whole beneath the reader's own root, its code kept.
 LauncherError io(const LauncherError& os) {
-    LauncherError e = os.os_code() ? LauncherError::os(*os.os_code(), "i/o error") : LauncherError::message("i/o error");
+    LauncherError e =
+        os.os_code() ? LauncherError::os(*os.os_code(), "i/o error") : LauncherError::message("i/o error");
     for (const std::string& text : os.chain()) e.cause(text);
     return e;
 }

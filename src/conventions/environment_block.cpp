@@ -13,9 +13,8 @@ std::vector<std::wstring> merge_environment(const std::vector<std::wstring>& cur
     std::vector<std::wstring> merged = current;
     for (const auto& [name, value] : additions) {
         std::wstring entry = name + L"=" + value;
-        auto it = std::find_if(merged.begin(), merged.end(), [&](const std::wstring& e) {
-            return compare(environment_entry_name(e), name) == 0;
-        });
+        auto it = std::find_if(merged.begin(), merged.end(),
+                               [&](const std::wstring& e) { return compare(environment_entry_name(e), name) == 0; });
         if (it != merged.end()) {
             *it = std::move(entry);
         } else {

@@ -28,8 +28,8 @@ bool is_device_name(std::wstring_view name) {
     }
     if (base.size() != 4) return false;
     const wchar_t digit = base[3];
-    const bool numbered = (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
-                          digit == L'\u00B3';
+    const bool numbered =
+        (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
     return numbered && (equals_ignoring_ascii_case(base.substr(0, 3), L"COM") ||
                         equals_ignoring_ascii_case(base.substr(0, 3), L"LPT"));
 }
@@ -126,8 +126,7 @@ std::wstring plain_form_path(std::wstring_view path) {
         const std::wstring_view part = next_component(tail, at);
         // One trailing separator reads the same in both forms.
         if (part.empty() && at > tail.size() && names >= root_names) break;
-        if (part.empty() || part == L"." || part == L".." || plain_form_alters(part) ||
-            has_reserved_character(part)) {
+        if (part.empty() || part == L"." || part == L".." || plain_form_alters(part) || has_reserved_character(part)) {
             return unchanged;
         }
         ++names;

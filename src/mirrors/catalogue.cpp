@@ -9,9 +9,7 @@ std::string https(std::string_view host, std::string_view path) {
 }
 
 // A proxy serves any GitHub URL appended, scheme and all, to its origin.
-std::string proxied(std::string_view proxy_host, const std::string& url) {
-    return https(proxy_host, "/") + url;
-}
+std::string proxied(std::string_view proxy_host, const std::string& url) { return https(proxy_host, "/") + url; }
 
 MirrorSet domestic_set() {
     const auto& h = catalogue_hosts();
@@ -47,13 +45,9 @@ NetEdition other_edition(NetEdition edition) {
     return edition == NetEdition::Domestic ? NetEdition::International : NetEdition::Domestic;
 }
 
-std::string_view edition_text(NetEdition edition) {
-    return edition == NetEdition::Domestic ? "cn" : "en";
-}
+std::string_view edition_text(NetEdition edition) { return edition == NetEdition::Domestic ? "cn" : "en"; }
 
-std::string_view edition_label(NetEdition edition) {
-    return edition == NetEdition::Domestic ? "国内" : "国际";
-}
+std::string_view edition_label(NetEdition edition) { return edition == NetEdition::Domestic ? "国内" : "国际"; }
 
 std::string normalize_choice(std::string_view text) { return ascii_lower(trim_unicode_white_space(text)); }
 

@@ -86,8 +86,7 @@ public:
                     return message;
                 }
                 if (state_->senders == 0) return std::unexpected(ReceiveError::Disconnected);
-                if (state_->ready.wait_until(lock, deadline) == std::cv_status::timeout &&
-                    state_->queue.empty()) {
+                if (state_->ready.wait_until(lock, deadline) == std::cv_status::timeout && state_->queue.empty()) {
                     return std::unexpected(ReceiveError::Timeout);
                 }
             }

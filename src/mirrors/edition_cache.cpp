@@ -1,9 +1,9 @@
 #include "mirrors/edition_cache.hpp"
 
+#include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "storage/file_replace.hpp"
-#include "conventions/paths.hpp"
 
 std::optional<NetEdition> read_cached_edition(const std::wstring& data_dir) {
     auto bytes = read_file(join_path(data_dir, kNetEditionFileName));

@@ -44,8 +44,8 @@ bool proxy_configured() {
 }
 
 // Without its warnings, which the caller collects.
-EditionDecision decide(const std::wstring& exe_dir, const std::wstring& data_dir, const std::function<ProbeResult()>& probe,
-              std::vector<std::string>& warnings) {
+EditionDecision decide(const std::wstring& exe_dir, const std::wstring& data_dir,
+                       const std::function<ProbeResult()>& probe, std::vector<std::string>& warnings) {
     using Kind = EditionSource::Kind;
     if (auto e = from_environment(warnings)) return {*e, {Kind::Environment}, {}};
     if (auto e = from_config_file(exe_dir, warnings)) return {*e, {Kind::ConfigFile}, {}};
@@ -53,9 +53,8 @@ EditionDecision decide(const std::wstring& exe_dir, const std::wstring& data_dir
     if (proxy_configured()) return {NetEdition::Domestic, {Kind::Proxy}, {}};
 
     const ProbeResult found = probe();
-    const NetEdition edition = (found.international_reachable && !found.domestic_reachable)
-                                   ? NetEdition::International
-                                   : NetEdition::Domestic;
+    const NetEdition edition =
+        (found.international_reachable && !found.domestic_reachable) ? NetEdition::International : NetEdition::Domestic;
     if (found.domestic_reachable || found.international_reachable) write_cached_edition(data_dir, edition);
     return {edition, EditionSource::probe(found), {}};
 }

@@ -1,7 +1,7 @@
 #include "mirrors/probe.hpp"
 
-#include <optional>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "mirrors/catalogue.hpp"

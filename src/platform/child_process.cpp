@@ -87,9 +87,10 @@ Result<std::uint32_t> start_child_process(const ChildProcess& child) {
     // extended-length one only where the plain one cannot start at all; the
     // command line keeps the program as given.
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(extended_length_path(child.program, kMaxPath).c_str(), command_line.data(), nullptr, nullptr, !inherited.empty(),
-                        child.creation_flags | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
-                        block.data(), nullptr, &si.StartupInfo, &pi)) {
+    if (!CreateProcessW(extended_length_path(child.program, kMaxPath).c_str(), command_line.data(), nullptr, nullptr,
+                        !inherited.empty(),
+                        child.creation_flags | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, block.data(),
+                        nullptr, &si.StartupInfo, &pi)) {
         return std::unexpected(last_os_error());
     }
     UniqueHandle process(pi.hProcess);

@@ -8,9 +8,7 @@ namespace {
 
 std::atomic<int> g_guards{0};
 
-BOOL WINAPI swallow_interrupt(DWORD type) {
-    return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT;
-}
+BOOL WINAPI swallow_interrupt(DWORD type) { return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT; }
 
 }  // namespace
 
@@ -37,4 +35,3 @@ ConsoleInterruptGuard::~ConsoleInterruptGuard() {
 }
 
 bool console_interrupts_ignored() { return g_guards > 0; }
-

@@ -10,7 +10,7 @@ namespace {
 // Priority 101 is the earliest a program may ask for: before the stack
 // guard's seeding and every other constructor.
 __attribute__((constructor(101), no_stack_protector)) void search_dlls_in_system32_only() {
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 }  // namespace

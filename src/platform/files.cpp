@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "conventions/long_path.hpp"
+#include "conventions/paths.hpp"
 #include "platform/handle.hpp"
 #include "platform/os_error.hpp"
-#include "conventions/paths.hpp"
 
 namespace {
 
@@ -87,8 +87,8 @@ Status move_file_replace(const std::wstring& source, const std::wstring& target)
 
 Status rename_by_handle(const std::wstring& source, const std::wstring& target) {
     UniqueHandle h(CreateFileW(extended_length_path(source).c_str(), DELETE | SYNCHRONIZE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) return std::unexpected(last_os_error());
     // FILE_RENAME_INFO ends in a flexible array holding the target name,
     // which Windows reads as a path like any other.
@@ -113,8 +113,8 @@ Status delete_file(const std::wstring& path) {
 
 Status delete_by_handle(const std::wstring& path) {
     UniqueHandle h(CreateFileW(extended_length_path(path).c_str(), DELETE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h) return std::unexpected(last_os_error());
     FILE_DISPOSITION_INFO_EX info{};
     info.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS |
@@ -126,8 +126,9 @@ Status delete_by_handle(const std::wstring& path) {
 }
 
 Result<std::wstring> final_directory_path(const std::wstring& path) {
-    UniqueHandle h(CreateFileW(extended_length_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    UniqueHandle h(CreateFileW(extended_length_path(path).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!h) return std::unexpected(last_os_error());
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
@@ -170,15 +171,16 @@ Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path) {
 Result<File> File::open_read(const std::wstring& path) {
     // Files we read may be held open for writing by someone else (the app's
     // own log, an editor, a sync client); reading them must not fail.
-    HANDLE h = CreateFileW(extended_length_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE h = CreateFileW(extended_length_path(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
     return File(FileHandle(h));
 }
 
 Result<File> File::create(const std::wstring& path) {
-    HANDLE h = CreateFileW(extended_length_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(extended_length_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
     return File(FileHandle(h));
 }

@@ -116,10 +116,10 @@ Result<ProxySession> open_session(const HttpProxy& proxy, std::uint32_t timeout_
     std::wstring server = to_wide(proxy.server);
     std::wstring bypass = to_wide(proxy.bypass);
     // No user agent: WinHTTP then sends no User-Agent header.
-    s.handle = InternetHandle(WinHttpOpen(
-        nullptr, server.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-        server.empty() ? WINHTTP_NO_PROXY_NAME : server.c_str(),
-        server.empty() || bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
+    s.handle = InternetHandle(
+        WinHttpOpen(nullptr, server.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                    server.empty() ? WINHTTP_NO_PROXY_NAME : server.c_str(),
+                    server.empty() || bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
     if (!s.handle) return std::unexpected(last_os_error());
     int t = static_cast<int>(timeout_ms);
     // No resolve limit of its own; connect, send and each receive get the limit.
@@ -175,8 +175,8 @@ Result<HttpResponse> HttpClient::get(std::string_view url_text, const HttpProxy&
     if (!r->connection) return std::unexpected(last_os_error());
     const wchar_t* accept[] = {L"*/*", nullptr};
     DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-    r->request = InternetHandle(WinHttpOpenRequest(r->connection.get(), L"GET", path.c_str(), nullptr,
-                                                   WINHTTP_NO_REFERER, accept, flags));
+    r->request = InternetHandle(
+        WinHttpOpenRequest(r->connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER, accept, flags));
     if (!r->request) return std::unexpected(last_os_error());
     HINTERNET req = r->request.get();
     const auto& s = session_->settings;
@@ -198,8 +198,8 @@ Result<HttpResponse> HttpClient::get(std::string_view url_text, const HttpProxy&
                                 std::pair{HTTP_STATUS_DENIED, LoginTarget::Server}}) {
         if (*status != static_cast<std::uint32_t>(code)) continue;
         const bool proxy_asks = target == LoginTarget::Proxy;
-        auto again = answer_challenge(req, target, proxy_asks ? session->username : user,
-                                      proxy_asks ? session->password : pass);
+        auto again =
+            answer_challenge(req, target, proxy_asks ? session->username : user, proxy_asks ? session->password : pass);
         if (!again) return std::unexpected(again.error());
         if (*again) status = query_status(req);
         if (!status) return std::unexpected(status.error());

@@ -4,8 +4,8 @@
 
 // The per-user proxy of the Windows Internet Settings, as stored.
 struct InternetSettingsProxy {
-    bool enabled = false;     // ProxyEnable
-    std::string server;       // ProxyServer
+    bool enabled = false;       // ProxyEnable
+    std::string server;         // ProxyServer
     std::string override_list;  // ProxyOverride
 };
 

@@ -37,6 +37,8 @@ std::wstring system_message(std::uint32_t code) {
     return std::wstring(buffer.get(), n);
 }
 
-LauncherError os_error(std::uint32_t code) { return LauncherError::os(code, os_error_text(code, system_message(code))); }
+LauncherError os_error(std::uint32_t code) {
+    return LauncherError::os(code, os_error_text(code, system_message(code)));
+}
 
 LauncherError last_os_error() { return os_error(GetLastError()); }

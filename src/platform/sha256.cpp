@@ -60,7 +60,8 @@ Status Sha256::update(std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
         ULONG n = static_cast<ULONG>(std::min<std::size_t>(bytes.size(), 1u << 30));
         auto* data = reinterpret_cast<PUCHAR>(const_cast<std::byte*>(bytes.data()));
-        if (NTSTATUS st = BCryptHashData(handles_->hash.get(), data, n, 0); st != 0) return std::unexpected(cng_error(st));
+        if (NTSTATUS st = BCryptHashData(handles_->hash.get(), data, n, 0); st != 0)
+            return std::unexpected(cng_error(st));
         bytes = bytes.subspan(n);
     }
     return {};

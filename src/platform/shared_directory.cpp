@@ -159,9 +159,9 @@ Status protect_folder(const std::wstring& path, bool link_itself, const std::wst
     if (!dacl) return std::unexpected(std::move(dacl.error()));
     UniqueHandle folder = open_folder(path, link_itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0, READ_CONTROL | WRITE_DAC);
     if (!folder) return std::unexpected(last_os_error());
-    DWORD rc = SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
-                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                               *dacl, nullptr);
+    DWORD rc =
+        SetSecurityInfo(folder.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                        nullptr, nullptr, *dacl, nullptr);
     if (rc != ERROR_SUCCESS) return std::unexpected(os_error(rc));
     return {};
 }

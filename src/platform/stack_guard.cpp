@@ -16,10 +16,10 @@ namespace {
 // included, and after the launcher's DLL search order is set. No guard of its
 // own: the value changes under it.
 __attribute__((constructor(102), no_stack_protector)) void seed_stack_guard() {
-  void* value = nullptr;
-  if (RtlGenRandom(&value, sizeof value) && value != nullptr) {
-    __stack_chk_guard = value;
-  }
+    void* value = nullptr;
+    if (RtlGenRandom(&value, sizeof value) && value != nullptr) {
+        __stack_chk_guard = value;
+    }
 }
 
 }  // namespace

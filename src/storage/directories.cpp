@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "conventions/ascii.hpp"
+#include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "storage/file_replace.hpp"
-#include "conventions/paths.hpp"
 #include "storage/shared_folder.hpp"
 
 namespace {
@@ -19,8 +19,7 @@ std::optional<wchar_t> drive_letter(std::wstring_view path) {
     constexpr std::wstring_view verbatim = L"\\\\?\\";
     if (path.starts_with(verbatim)) {
         auto rest = path.substr(verbatim.size());
-        if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == L':' &&
-            (rest.size() == 2 || rest[2] == L'\\')) {
+        if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == L':' && (rest.size() == 2 || rest[2] == L'\\')) {
             return ascii_upper(rest[0]);
         }
         return std::nullopt;
@@ -39,8 +38,7 @@ Result<std::wstring> executable_dir() {
 
 std::wstring find_app_dir(const std::wstring& exe_dir, std::wstring_view identifier) {
     const std::wstring first = join_path(join_path(exe_dir, L"apps"), identifier);
-    const std::wstring second =
-        join_path(join_path(join_path(join_path(exe_dir, L".."), L".."), L"apps"), identifier);
+    const std::wstring second = join_path(join_path(join_path(join_path(exe_dir, L".."), L".."), L"apps"), identifier);
     for (const std::wstring& candidate : {first, second}) {
         // The stamp records this text, so the same folder must always read the same.
         auto canonical = final_directory_path(candidate);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/files.hpp"
 #include "conventions/paths.hpp"
+#include "platform/files.hpp"
 
 namespace {
 
@@ -62,7 +62,7 @@ Status check_trusted(const std::wstring& path, const std::wstring& user_sid, con
 }  // namespace
 
 const SharedFolderOps& system_shared_folder_ops() {
-    static const SharedFolderOps ops{path_exists,  create_directories, create_directory_with_sddl,
+    static const SharedFolderOps ops{path_exists,    create_directories, create_directory_with_sddl,
                                      inspect_folder, current_user_sid,   protect_folder};
     return ops;
 }

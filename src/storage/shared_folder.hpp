@@ -39,13 +39,10 @@ Status create_shared_directory(const std::wstring& path, const SharedFolderOps& 
 // and the generic rights that include these. FILE_WRITE_ATTRIBUTES counts
 // too: it is enough to turn an empty folder into a junction to elsewhere.
 // FILE_WRITE_EA does not: extended attributes change nothing that is run.
-inline constexpr std::uint32_t kFolderChangeRights = 0x00000002 /* FILE_WRITE_DATA */ |
-                                                     0x00000004 /* FILE_APPEND_DATA */ |
-                                                     0x00000040 /* FILE_DELETE_CHILD */ |
-                                                     0x00000100 /* FILE_WRITE_ATTRIBUTES */ |
-                                                     0x00010000 /* DELETE */ | 0x00040000 /* WRITE_DAC */ |
-                                                     0x00080000 /* WRITE_OWNER */ | 0x10000000 /* GENERIC_ALL */ |
-                                                     0x40000000 /* GENERIC_WRITE */;
+inline constexpr std::uint32_t kFolderChangeRights =
+    0x00000002 /* FILE_WRITE_DATA */ | 0x00000004 /* FILE_APPEND_DATA */ | 0x00000040 /* FILE_DELETE_CHILD */ |
+    0x00000100 /* FILE_WRITE_ATTRIBUTES */ | 0x00010000 /* DELETE */ | 0x00040000 /* WRITE_DAC */ |
+    0x00080000 /* WRITE_OWNER */ | 0x10000000 /* GENERIC_ALL */ | 0x40000000 /* GENERIC_WRITE */;
 
 // Whether a folder owned by `owner_sid` may be trusted by `user_sid`.
 bool is_trusted_owner(const std::wstring& owner_sid, const std::wstring& user_sid);
