@@ -12,6 +12,7 @@
 #include "conventions/utf.hpp"
 #include "fixtures/standins/standin_record.hpp"
 #include "bootstrap/child_runner.hpp"
+#include "conventions/environment_block.hpp"
 #include "platform/environment.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
