@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bootstrap/source_digest.hpp"
-#include "platform/files.hpp"
 #include "conventions/paths.hpp"
+#include "platform/files.hpp"
 
 namespace {
 

@@ -4,20 +4,20 @@
 
 #include <thread>
 
+#include "bootstrap/child_runner.hpp"
 #include "bootstrap/console_lines.hpp"
+#include "bootstrap/dependencies.hpp"
 #include "bootstrap/gui_launch.hpp"
 #include "bootstrap/python_env.hpp"
-#include "bootstrap/dependencies.hpp"
 #include "bootstrap/uv_runner.hpp"
+#include "conventions/environment_block.hpp"
+#include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "fixtures/standins/standin_record.hpp"
-#include "bootstrap/child_runner.hpp"
-#include "conventions/environment_block.hpp"
-#include "platform/environment.hpp"
 #include "platform/console_control.hpp"
+#include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
-#include "conventions/paths.hpp"
 #include "support/test_support.hpp"
 
 namespace {

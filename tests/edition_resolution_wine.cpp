@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/console_lines.hpp"
 #include "bootstrap/announced_steps.hpp"
+#include "bootstrap/console_lines.hpp"
 #include "mirrors/edition_resolution.hpp"
 #include "platform/files.hpp"
 #include "support/scoped_env.hpp"

@@ -5,9 +5,9 @@
 // gets is the table of long_path_test.cpp.
 #include <gtest/gtest.h>
 
+#include "bootstrap/child_runner.hpp"
 #include "conventions/child_process.hpp"
 #include "conventions/long_path.hpp"
-#include "bootstrap/child_runner.hpp"
 #include "platform/child_process.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"

@@ -2,10 +2,10 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/python_env.hpp"
+#include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
-#include "conventions/paths.hpp"
 #include "support/fake_children.hpp"
 #include "support/test_support.hpp"
 

@@ -8,12 +8,12 @@
 #include <span>
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/source_digest.hpp"
 #include "bootstrap/dependencies.hpp"
+#include "bootstrap/source_digest.hpp"
+#include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
-#include "conventions/paths.hpp"
 #include "support/fake_children.hpp"
 #include "support/test_support.hpp"
 

@@ -6,12 +6,12 @@
 
 #include "bootstrap/application_output.hpp"
 #include "bootstrap/gui_launch.hpp"
+#include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
 #include "platform/message_box.hpp"
 #include "platform/process.hpp"
-#include "conventions/paths.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 

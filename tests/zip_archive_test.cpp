@@ -15,10 +15,10 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_install.hpp"
+#include "conventions/paths.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "storage/file_replace.hpp"
-#include "conventions/paths.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "bootstrap/announced_steps.hpp"
 #include "bootstrap/console_lines.hpp"
 #include "conventions/utf.hpp"
 #include "mirrors/config_file.hpp"
-#include "bootstrap/announced_steps.hpp"
 #include "mirrors/edition_resolution.hpp"
 #include "native/fake_platform.hpp"
 #include "platform/files.hpp"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "conventions/entry_kind.hpp"
+#include "conventions/paths.hpp"
 #include "native/fake_platform.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "platform/shared_directory.hpp"
-#include "conventions/paths.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Nothing is reachable from the native build: every connection, request and
 // digest fails with an error the callers handle like any other.
 #include "platform/auto_proxy.hpp"
+#include "platform/files.hpp"
 #include "platform/http_client.hpp"
 #include "platform/internet_settings.hpp"
 #include "platform/sha256.hpp"
-#include "platform/files.hpp"
 #include "platform/tcp_probe.hpp"
 
 namespace {

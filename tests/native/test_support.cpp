@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "native/fake_platform.hpp"
-#include "platform/files.hpp"
 #include "platform/environment.hpp"
+#include "platform/files.hpp"
 #include "support/scoped_env.hpp"
 
 std::wstring wine_path(const std::string& host_path) {
