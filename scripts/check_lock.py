@@ -64,10 +64,14 @@ def normalised(name):
     return re.sub(r"[-_.]+", "-", name).lower()
 
 
+# White space as the launcher's reader knows it: ASCII only.
+BLANKS = " \t\r\f\v"
+
+
 def _comment_start(text):
     """'#' opens a comment at the start of a line or after white space."""
     for i, c in enumerate(text):
-        if c == "#" and (i == 0 or text[i - 1] in " \t\r\f\v"):
+        if c == "#" and (i == 0 or text[i - 1] in BLANKS):
             return i
     return -1
 
@@ -90,13 +94,13 @@ def logical_lines(text):
         pieces.append((number, line[:-1] if continues else (line if comment < 0 else line[:comment])))
         if continues and number < len(lines):
             continue
-        if any(piece.strip() for _, piece in pieces):
+        if any(piece.strip(BLANKS) for _, piece in pieces):
             yield pieces[0][0], pieces
         pieces = []
 
 
 def _tokens(pieces):
-    return [(number, token) for number, piece in pieces for token in piece.split()]
+    return [(number, token) for number, piece in pieces for token in re.split(f"[{BLANKS}]+", piece) if token]
 
 
 def _option_name(token):

@@ -84,6 +84,8 @@ CASES = [
      "{lock}:3: ledger.desk is the application itself: export without it (--no-emit-project); "
      "the launcher installs the application on its own", ""),
     ("not UTF-8", b"idna==3.10 # \xff\n", {}, False, "{lock}: not UTF-8 text (byte 13)", ""),
+    # Only ASCII white space is blank, as for the launcher's reader.
+    ("an ideographic space", "\u3000\n", {}, False, "{lock}:1: \"\u3000\" is not a requirement", ""),
     # Accepted: what the exporters write.
     ("uv export: continuations, two hashes, markers", EXPORTED, {}, False, None, ""),
     ("uv pip compile: extras, a comment after", COMPILED, {}, False, None, ""),
