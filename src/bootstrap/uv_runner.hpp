@@ -2,6 +2,7 @@
 // Runs uv with the four UV_ variables of an edition, falling back once to the
 // other edition for the network-bound steps.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,6 @@ Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstr
 
 // Primary edition first, then once the other when uv fails.
 Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step);
+// The same with several uv commands per attempt, run in order on that
+// attempt's edition; the first that fails ends the attempt.
+Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step);
