@@ -22,7 +22,8 @@ Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const
     // Build back-ends and compilers mishandle the \\?\ prefix that the
     // canonical folder carries; the stamp keeps the text as found.
     const std::wstring project = plain_form_path(app_dir);
-    if (auto installed = run_uv_step(uv, {L"pip", L"install", L"--python", venv_python, project}, "安装依赖");
+    if (auto installed = run_uv_step(uv, {L"pip", L"install", L"--python", venv_python, project}, "安装依赖",
+                                     UvReach::Index);
         !installed) {
         return installed;
     }

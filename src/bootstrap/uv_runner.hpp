@@ -19,11 +19,17 @@ struct UvSetup {
     const MirrorSet& other;
 };
 
+// The host a uv command reaches first: its certificate decides whether uv is
+// told to ask Windows (see uv_trust.hpp).
+enum class UvReach { Nothing, PythonMirror, Index };
+
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,
                           const MirrorSet& set);
 
 // One attempt on one edition, no lines printed; the exit code or the spawn error.
-Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set);
+Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set,
+                                  UvReach reach);
 
 // Primary edition first, then once the other when uv fails.
-Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step);
+Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step,
+                   UvReach reach);
