@@ -108,8 +108,9 @@ class UvTrustTest(ScenarioTest):
         self.assertEqual(result.text,
                          tagged("网络偏好: 国内（环境变量 KESTROVA_NET）")
                          + download_lines("国内", [(PROXY1_BASE, None)], "K")
-                         + tagged(PY_BANNER, "使用国内网络下载安装 Python 3.13 ...",
-                                  "下载安装 Python 3.13失败（国内网络不可达），回退到国际网络重试 ...",
+                         + tagged(PY_BANNER, "使用国内网络下载安装 Python 3.13 ...")
+                         + "uv stand-in: scripted failure\n"
+                         + tagged("下载安装 Python 3.13失败（国内网络不可达），回退到国际网络重试 ...",
                                   "使用国际网络下载安装 Python 3.13 ...", VENV_BANNER,
                                   f"Python 环境就绪: {self.venv(install)}", DEPS_BANNER, "使用国内网络安装依赖 ...",
                                   DEPS_DONE))
@@ -130,8 +131,10 @@ class UvTrustTest(ScenarioTest):
         self.assertEqual(index.checks, ["/simple"])
 
     def test_the_users_certificate_variables_win_and_nothing_is_checked(self):
-        for variables in ({"SSL_CERT_FILE": "C:\\company.pem"}, {"ssl_cert_dir": "C:\\certs"},
-                          {"Uv_System_Certs": "false"}, {"UV_NATIVE_TLS": " "}):
+        # (the user's variables, UV_SYSTEM_CERTS as uv sees it: the user's own)
+        cases = (({"SSL_CERT_FILE": "C:\\company.pem"}, None), ({"ssl_cert_dir": "C:\\certs"}, None),
+                 ({"Uv_System_Certs": "false"}, "false"), ({"UV_NATIVE_TLS": ""}, None))
+        for variables, seen in cases:
             with self.subTest(variables=variables):
                 self.drive.clear()
                 world = self.make_world(international=True)
@@ -142,7 +145,7 @@ class UvTrustTest(ScenarioTest):
                 install = e2e_install(self.drive)
                 result = world.run(install, env={**ECHO, **variables})
                 self.assertEqual(result.text, self.international_first_start(install))
-                self.assertEqual(self.uv_runs(world), [("python", None), ("venv", None), ("pip", None)])
+                self.assertEqual(self.uv_runs(world), [("python", seen), ("venv", seen), ("pip", seen)])
                 self.assertEqual({k: v for k, v in self.all_checks(world).items() if v}, {})
 
     def test_a_host_that_never_answers_holds_the_step_up_only_for_the_check(self):
