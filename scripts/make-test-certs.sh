@@ -45,7 +45,7 @@ fi
 [ -f trusted-bundle.pem ] && [ -f untrusted-server.pem ] && grep -qs 127.0.0.2 server.ext && exit 0
 make_ca trusted
 make_ca untrusted
-# Wine matches an address only against DNS names; Windows against IP ones.
+# Each address also as a DNS name, for name checks that compare DNS names only.
 make_server trusted server ",DNS:127.0.0.2,IP:127.0.0.2,DNS:127.0.0.3,IP:127.0.0.3"
 make_server untrusted untrusted-server
 cat /etc/ssl/certs/ca-certificates.crt trusted-ca.pem > trusted-bundle.pem

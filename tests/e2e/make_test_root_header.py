@@ -12,5 +12,4 @@ subprocess.run(["sh", str(pathlib.Path(__file__).resolve().parents[2] / "scripts
                check=True)
 der = ssl.PEM_cert_to_DER_cert((tls / "trusted-ca.pem").read_text(encoding="ascii"))
 text = f'#define KESTROVA_EXTRA_UV_ROOTS "{hashlib.sha256(der).hexdigest()}"\n'
-if not header.exists() or header.read_text() != text:
-    header.write_text(text)
+header.write_text(text)
