@@ -205,7 +205,7 @@ TEST(ProxyResolution, UvAttemptsGetTheProxyOfTheirIndex) {
     const MirrorSet& other = mirror_set(NetEdition::International);
     children.results = {1u, 0u};
     ASSERT_TRUE(run_uv_step({L"D:\\uv.exe", L"D:\\python", L"D:\\cache", primary, other},
-                            {L"python", L"install", L"3.13"}, "下载安装 Python 3.13"));
+                            {L"python", L"install", L"3.13"}, "下载安装 Python 3.13", UvReach::Nothing));
     ASSERT_EQ(children.started.size(), 2u);
     for (const auto& child : children.started) {
         ASSERT_NE(child_env(child, L"HTTPS_PROXY"), nullptr);

@@ -47,7 +47,7 @@ Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const
     auto commands = install_commands(app_dir, venv_python);
     if (!commands) return std::unexpected(std::move(commands.error()));
     print_tagged("正在安装依赖（首次运行或 app 源码变化）...");
-    if (auto installed = run_uv_step(uv, *commands, "安装依赖"); !installed) return installed;
+    if (auto installed = run_uv_step(uv, *commands, "安装依赖", UvReach::Index); !installed) return installed;
     if (auto written = write_file(stamp_file, stamp); !written) return written;
     print_tagged("依赖安装完成");
     return {};

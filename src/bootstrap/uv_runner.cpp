@@ -2,6 +2,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/proxy_resolution.hpp"
+#include "bootstrap/uv_trust.hpp"
 #include "conventions/utf.hpp"
 #include "storage/busy_retry.hpp"
 
@@ -13,7 +14,8 @@ void apply_uv_environment(ChildProcess& child, const std::wstring& managed_pytho
     set_child_env(child, L"UV_CACHE_DIR", uv_cache_dir);
 }
 
-Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set) {
+Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set,
+                                  UvReach reach) {
     ChildProcess child;
     child.program = uv.uv_exe;
     child.arguments = arguments;
@@ -23,16 +25,24 @@ Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstr
     for (auto& [name, value] : run_proxy_resolver().uv_variables(set.pypi_index_url)) {
         set_child_env(child, std::move(name), std::move(value));
     }
+    if (reach != UvReach::Nothing) {
+        const std::string& first = reach == UvReach::Index ? set.pypi_index_url : set.python_install_mirror_url;
+        for (auto& [name, value] : run_uv_trust().uv_variables(first)) {
+            set_child_env(child, std::move(name), std::move(value));
+        }
+    }
     // A uv.exe placed a moment ago, here or by another launcher, may still be
     // held by a scanner; only a start that failed is tried again.
     return retry_while_busy([&] { return run_child(child); });
 }
 
-Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step) {
-    return run_uv_step(uv, std::span(&arguments, 1), step);
+Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step,
+                   UvReach reach) {
+    return run_uv_step(uv, std::span(&arguments, 1), step, reach);
 }
 
-Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step) {
+Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step,
+                   UvReach reach) {
     const MirrorSet* current = &uv.primary;
     const MirrorSet* next = &uv.other;
     bool may_fall_back = true;
@@ -40,7 +50,7 @@ Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>>
         print_tagged("使用" + current->display_label + "网络" + step + " ...");
         Result<std::uint32_t> code = 0u;
         for (const auto& arguments : commands) {
-            code = run_uv_once(uv, arguments, *current);
+            code = run_uv_once(uv, arguments, *current, reach);
             if (!code || *code != 0) break;
         }
         if (!code) return std::unexpected(std::move(code.error()).with_context("启动 " + step + " 失败"));

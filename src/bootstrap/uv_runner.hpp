@@ -20,14 +20,21 @@ struct UvSetup {
     const MirrorSet& other;
 };
 
+// The host a uv command reaches first: its certificate decides whether uv is
+// told to ask Windows (see uv_trust.hpp).
+enum class UvReach { Nothing, PythonMirror, Index };
+
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,
                           const MirrorSet& set);
 
 // One attempt on one edition, no lines printed; the exit code or the spawn error.
-Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set);
+Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set,
+                                  UvReach reach);
 
 // Primary edition first, then once the other when uv fails.
-Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step);
+Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step,
+                   UvReach reach);
 // The same with several uv commands per attempt, run in order on that
 // attempt's edition; the first that fails ends the attempt.
-Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step);
+Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step,
+                   UvReach reach);

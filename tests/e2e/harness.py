@@ -113,9 +113,11 @@ class Completed:
 def wine_env(extra=None):
     env = dict(os.environ)
     env.setdefault("KESTROVA_WINEPREFIX", str(BUILD_DIR / "wineprefix"))
-    # Keep the host's proxy settings and edition choice out of every run.
+    # Keep the host's proxy settings, edition choice and certificate settings
+    # for uv out of every run: the launcher takes the latter as the user's.
     for name in ("KESTROVA_NET", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY",
-                 "http_proxy", "https_proxy", "all_proxy", "no_proxy"):
+                 "http_proxy", "https_proxy", "all_proxy", "no_proxy",
+                 "SSL_CERT_FILE", "SSL_CERT_DIR", "UV_SYSTEM_CERTS", "UV_NATIVE_TLS"):
         env.pop(name, None)
     if extra:
         for key, value in extra.items():
