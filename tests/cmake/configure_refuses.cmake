@@ -107,6 +107,9 @@ run(number_above_65535
 run(file_version_above_65535
   ARGS -DKESTROVA_FILE_VERSION=70000.0.0.0
   EXPECT "KESTROVA_FILE_VERSION \"70000.0.0.0\" has the number 70000, above 65535: ${FIELDS}")
+run(manifest_company
+  ARGS "-DKESTROVA_MANIFEST_COMPANY=Ledger Works"
+  EXPECT "KESTROVA_MANIFEST_COMPANY \"Ledger Works\" holds characters other than ASCII letters and digits, which the manifest identity cannot carry")
 run(icon_not_an_icon
   ARGS -DKESTROVA_ICON=${SOURCE_DIR}/res/Quorrel.manifest
   EXPECT "KESTROVA_ICON \"${SOURCE_DIR}/res/Quorrel.manifest\" is not an icon file (.ico): it does not start as one")

@@ -110,7 +110,7 @@ summary_case("company name without ASCII letters" ${OWN} "${SURVEY_HEAD}   compa
    icon             ${APP}/survey.ico
    manifest name    survey-kit.Launcher
    failure notice   off
-${SURVEY_TAIL}" "KESTROVA_COMPANY_NAME \"测绘科技\" has no ASCII letters or digits for the manifest identity, which is therefore survey-kit.Launcher; -DKESTROVA_MANIFEST_COMPANY=<letters> sets its company part\n"
+${SURVEY_TAIL}" "KESTROVA_COMPANY_NAME \"测绘科技\" has no ASCII letters or digits for the manifest identity, which is therefore survey-kit.Launcher (-DKESTROVA_MANIFEST_COMPANY=<letters> sets its company part)\n"
   -DKESTROVA_COMPANY_NAME=测绘科技 -DKESTROVA_ICON=${APP}/survey.ico)
 summary_case("manifest company given, notice on" ${OWN} "${SURVEY_HEAD}   company name     测绘科技
    icon             ${APP}/survey.ico
