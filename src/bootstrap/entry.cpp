@@ -3,13 +3,13 @@
 #include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/console_lines.hpp"
 
+#include <array>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-std::vector<std::string> failure_report_lines(const LauncherError& error) {
+std::array<std::string, 3> failure_report_lines(const LauncherError& error) {
     const std::string tag = app_tag();
     return {tag + " 启动失败: " + render_error_chain(error),
             tag + " 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；",

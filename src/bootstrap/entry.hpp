@@ -1,9 +1,9 @@
 #pragma once
 // The entry point's work: run the bootstrap, turn its outcome into the exit code.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "conventions/launcher_error.hpp"
 
@@ -12,7 +12,7 @@ inline constexpr char kOutOfMemoryText[] = "内存不足";
 
 // The report after its blank line: the chain line and the two hint lines,
 // without their line breaks.
-std::vector<std::string> failure_report_lines(const LauncherError& error);
+std::array<std::string, 3> failure_report_lines(const LauncherError& error);
 
 // The blank line, the chain line and the two hint lines, four writes.
 void print_failure_report(const LauncherError& error);
