@@ -85,11 +85,17 @@ function(kestrova_add_launcher name)
   kestrova_require_version(KESTROVA_PRODUCT_VERSION_NUMBERS "The product version" "${K_PRODUCT_VERSION}")
   set(KESTROVA_PRODUCT_VERSION "${K_PRODUCT_VERSION}")
   set(KESTROVA_APP_NAME "${K_APP_NAME}")
-  kestrova_manifest_identity(KESTROVA_MANIFEST_IDENTITY "${KESTROVA_COMPANY_NAME}" "${K_APP_ID}")
+  # Checked, and any problem said, once by kestrova_application().
+  kestrova_manifest_identity(KESTROVA_MANIFEST_IDENTITY unused "${KESTROVA_COMPANY_NAME}" "${K_APP_ID}"
+                             "${KESTROVA_MANIFEST_COMPANY}")
   set(res_dir ${CMAKE_BINARY_DIR}/res/${name})
   configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.manifest ${res_dir}/Quorrel.manifest @ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.rc.in ${res_dir}/Quorrel.rc @ONLY)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/src/bootstrap/main.cpp ${res_dir}/Quorrel.rc)
+  # The resource compiler's scan sees #include only, not the files the
+  # resources name: a new icon or manifest alone would leave the old one in.
+  set_source_files_properties(${res_dir}/Quorrel.rc PROPERTIES
+                              OBJECT_DEPENDS "${KESTROVA_ICON};${res_dir}/Quorrel.manifest")
   if(NOT K_OUTPUT_NAME)
     set(K_OUTPUT_NAME ${name})
   endif()

@@ -17,6 +17,8 @@ SOURCE_DIR = Path(os.environ.get("KESTROVA_SOURCE_DIR", Path(__file__).resolve()
 BUILD_DIR = Path(os.environ.get("KESTROVA_BUILD_DIR", SOURCE_DIR / "build" / "test"))
 WINE_RUN = SOURCE_DIR / "scripts" / "wine-run.sh"
 LOOPBACK_EXE = BUILD_DIR / "tests" / "QuorrelLoopback.exe"
+# The same with the windowed failure notice.
+NOTICE_EXE = BUILD_DIR / "tests" / "QuorrelNotice.exe"
 # The shipped launcher of this tree (release hosts); CTest names its file.
 RELEASE_EXE = Path(os.environ.get("KESTROVA_RELEASE_EXE", BUILD_DIR / "Quorrel.exe"))
 FIXTURES_DIR = BUILD_DIR / "tests" / "fixtures"
