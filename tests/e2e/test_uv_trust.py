@@ -148,6 +148,17 @@ class UvTrustTest(ScenarioTest):
                 self.assertEqual(self.uv_runs(world), [("python", seen), ("venv", seen), ("pip", seen)])
                 self.assertEqual({k: v for k, v in self.all_checks(world).items() if v}, {})
 
+    def test_a_certificate_winhttp_refuses_passes_nothing(self):
+        world = self.make_world(international=True)
+        untrusted = hs.HttpsServer(443, str(BUILD_DIR / "tls" / "untrusted-server.pem"), hs.status(404),
+                                   address="127.0.0.2")
+        self.extra.append(untrusted)
+        install = e2e_install(self.drive)
+        result = world.run(install, env=ECHO)
+        self.assertEqual(result.text, self.international_first_start(install))
+        self.assertEqual(self.uv_runs(world), [("python", "true"), ("venv", None), ("pip", None)])
+        self.assertEqual(untrusted.checks, [])
+
     def test_a_host_that_never_answers_holds_the_step_up_only_for_the_check(self):
         world = self.make_world(international=True)
         silent = SilentListener("127.0.0.2", 443)
