@@ -51,7 +51,7 @@ target_link_libraries(kestrova_core INTERFACE kestrova_bootstrap)
 function(kestrova_add_launcher name)
   cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;PRODUCT_VERSION;OUTPUT_NAME" "")
   kestrova_app_identity_source(${name} "${K_APP_ID}" "${K_APP_NAME}" "${K_APP_MODULE}" identity_source)
-  add_library(${name}_catalogue OBJECT ${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp ${identity_source})
+  add_library(${name}_catalogue OBJECT ${CMAKE_SOURCE_DIR}/src/network/catalogue_hosts.cpp ${identity_source})
   target_link_libraries(${name}_catalogue PUBLIC kestrova_core)
   target_compile_definitions(${name}_catalogue PRIVATE
     KESTROVA_GITHUB_HOST="${K_GITHUB}"

@@ -5,7 +5,7 @@
 
 #include "bootstrap/http_status.hpp"
 #include "bootstrap/uv_download_plan.hpp"
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 
 namespace {
 

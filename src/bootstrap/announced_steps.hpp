@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "mirrors/edition_resolution.hpp"
+#include "network/edition_resolution.hpp"
 
 inline constexpr std::string_view kSharedBaseHint = "提示：共享基目录不可用，退回私有目录 {path}";
 inline constexpr std::string_view kSharedCacheHint = "提示：共享缓存目录不可用，退回私有缓存 {path}";

@@ -8,7 +8,7 @@
 #include "bootstrap/uv_download.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
-#include "mirrors/edition_resolution.hpp"
+#include "network/edition_resolution.hpp"
 #include "platform/files.hpp"
 #include "storage/directories.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "conventions/launcher_error.hpp"
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 
 // Values the steps hand on, each produced once and only read afterwards.
 struct BootstrapState {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "conventions/utf.hpp"
-#include "mirrors/channel.hpp"
+#include "network/channel.hpp"
 #include "platform/environment.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "bootstrap/proxy_choice.hpp"
 #include "conventions/scoped_override.hpp"
-#include "mirrors/probe.hpp"
+#include "network/probe.hpp"
 #include "platform/auto_proxy.hpp"
 
 // A script can take a moment to arrive; auto-detection is on by default and

@@ -6,7 +6,7 @@
 #include "bootstrap/http_status.hpp"
 #include "bootstrap/uv_download_plan.hpp"
 #include "conventions/utf.hpp"
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
 

@@ -1,11 +1,11 @@
-#include "mirrors/probe.hpp"
+#include "network/probe.hpp"
 
 #include <exception>
 #include <optional>
 #include <thread>
 
-#include "mirrors/catalogue.hpp"
-#include "mirrors/channel.hpp"
+#include "network/catalogue.hpp"
+#include "network/channel.hpp"
 #include "platform/tcp_probe.hpp"
 
 std::string probe_target(std::string_view host, std::string_view port) {

@@ -1,10 +1,10 @@
-#include "mirrors/edition_resolution.hpp"
+#include "network/edition_resolution.hpp"
 
 #include "conventions/control_escape.hpp"
 #include "conventions/paths.hpp"
-#include "mirrors/config_file.hpp"
-#include "mirrors/edition_cache.hpp"
-#include "mirrors/proxy_variables.hpp"
+#include "network/config_file.hpp"
+#include "network/edition_cache.hpp"
+#include "network/proxy_variables.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 

@@ -1,5 +1,5 @@
 // Compiled once per launcher variant with the hosts of that build.
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 
 const CatalogueHosts& catalogue_hosts() {
     static const CatalogueHosts hosts{

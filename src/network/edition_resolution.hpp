@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mirrors/catalogue.hpp"
-#include "mirrors/probe.hpp"
+#include "network/catalogue.hpp"
+#include "network/probe.hpp"
 
 // Where the edition of this launch came from; shown in the preference line.
 struct EditionSource {
