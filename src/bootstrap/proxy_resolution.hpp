@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "bootstrap/proxy_choice.hpp"
+#include "network/proxy_choice.hpp"
 #include "conventions/scoped_override.hpp"
 #include "network/probe.hpp"
 #include "platform/auto_proxy.hpp"

@@ -1,4 +1,4 @@
-#include "bootstrap/proxy_choice.hpp"
+#include "network/proxy_choice.hpp"
 
 #include <optional>
 #include <string_view>
