@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/proxy_resolution.hpp"
+#include "network/proxy_resolution.hpp"
 #include "bootstrap/uv_download_plan.hpp"
 #include "bootstrap/uv_fetch.hpp"
 #include "bootstrap/uv_install.hpp"

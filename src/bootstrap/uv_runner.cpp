@@ -1,7 +1,7 @@
 #include "bootstrap/uv_runner.hpp"
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/proxy_resolution.hpp"
+#include "network/proxy_resolution.hpp"
 #include "conventions/utf.hpp"
 #include "storage/busy_retry.hpp"
 

@@ -1,4 +1,4 @@
-#include "bootstrap/proxy_resolution.hpp"
+#include "network/proxy_resolution.hpp"
 
 #include <algorithm>
 #include <string_view>
