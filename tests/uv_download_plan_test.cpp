@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bootstrap/http_status.hpp"
-#include "bootstrap/uv_download_plan.hpp"
+#include "network/uv_download_plan.hpp"
 #include "network/catalogue.hpp"
 
 namespace {

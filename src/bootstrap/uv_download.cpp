@@ -4,7 +4,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "network/proxy_resolution.hpp"
-#include "bootstrap/uv_download_plan.hpp"
+#include "network/uv_download_plan.hpp"
 #include "bootstrap/uv_fetch.hpp"
 #include "bootstrap/uv_install.hpp"
 #include "conventions/paths.hpp"

@@ -4,7 +4,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/http_status.hpp"
-#include "bootstrap/uv_download_plan.hpp"
+#include "network/uv_download_plan.hpp"
 #include "conventions/utf.hpp"
 #include "network/catalogue.hpp"
 #include "platform/files.hpp"
