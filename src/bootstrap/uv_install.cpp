@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/zip_archive.hpp"
+#include "storage/zip_archive.hpp"
 #include "conventions/paths.hpp"
 #include "platform/files.hpp"
 #include "storage/file_replace.hpp"
