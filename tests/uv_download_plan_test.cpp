@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/http_status.hpp"
+#include "conventions/http_status.hpp"
 #include "network/uv_download_plan.hpp"
 #include "network/catalogue.hpp"
 

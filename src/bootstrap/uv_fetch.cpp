@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/http_status.hpp"
+#include "conventions/http_status.hpp"
 #include "network/uv_download_plan.hpp"
 #include "conventions/utf.hpp"
 #include "network/catalogue.hpp"
