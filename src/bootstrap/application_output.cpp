@@ -3,7 +3,7 @@
 #include <span>
 
 #include "bootstrap/app_descriptor.hpp"
-#include "bootstrap/failure_notice.hpp"
+#include "conventions/failure_notice.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
