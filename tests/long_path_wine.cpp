@@ -5,7 +5,7 @@
 // gets is the table of long_path_test.cpp.
 #include <gtest/gtest.h>
 
-#include "bootstrap/child_runner.hpp"
+#include "storage/child_runner.hpp"
 #include "conventions/child_process.hpp"
 #include "conventions/long_path.hpp"
 #include "platform/child_process.hpp"

@@ -1,7 +1,7 @@
 #include "bootstrap/gui_launch.hpp"
 
 #include "bootstrap/app_descriptor.hpp"
-#include "bootstrap/child_runner.hpp"
+#include "storage/child_runner.hpp"
 #include "bootstrap/python_env.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/child_runner.hpp"
+#include "storage/child_runner.hpp"
 #include "conventions/launcher_error.hpp"
 #include "network/catalogue.hpp"
 

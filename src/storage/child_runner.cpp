@@ -1,4 +1,4 @@
-#include "bootstrap/child_runner.hpp"
+#include "storage/child_runner.hpp"
 
 #include "platform/child_process.hpp"
 #include "platform/environment.hpp"
