@@ -32,7 +32,7 @@ list(POP_BACK KESTROVA_DELAY_LIBS KESTROVA_USER32_DELAY_LIB)
 kestrova_add_floors(kestrova EXCLUDE "/(main|catalogue_hosts|stack_guard|dll_search)\\.cpp$")
 add_dependencies(kestrova_platform kestrova_delay_libs)
 target_link_libraries(kestrova_platform PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advapi32)
-target_link_libraries(kestrova_bootstrap PUBLIC z)
+target_link_libraries(kestrova_storage PUBLIC z)
 # What the launchers, tests and fixtures link: every floor, and all of src/ to
 # include from (a floor's own sources see only their floor and those below).
 add_library(kestrova_core INTERFACE)

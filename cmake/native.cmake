@@ -25,7 +25,7 @@ add_library(kestrova_native_platform STATIC ${KESTROVA_FAKE_SOURCES})
 kestrova_floor_include_dir(platform KESTROVA_NATIVE_PLATFORM_INCLUDE)
 target_include_directories(kestrova_native_platform PRIVATE ${KESTROVA_NATIVE_PLATFORM_INCLUDE} ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(kestrova_native_platform PUBLIC kestrova_native_conventions)
-target_link_libraries(kestrova_native_bootstrap PUBLIC ZLIB::ZLIB)
+target_link_libraries(kestrova_native_storage PUBLIC ZLIB::ZLIB)
 # The tests' identity, as in the Windows test tree.
 include(${CMAKE_SOURCE_DIR}/cmake/app_identity.cmake)
 kestrova_app_identity_source(native quorrel Quorrel quorrel_app KESTROVA_NATIVE_IDENTITY)
