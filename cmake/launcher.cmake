@@ -29,7 +29,7 @@ add_custom_target(kestrova_delay_libs DEPENDS ${KESTROVA_DELAY_LIBS})
 # user32 only for launchers with the windowed failure notice.
 list(POP_BACK KESTROVA_DELAY_LIBS KESTROVA_USER32_DELAY_LIB)
 
-kestrova_add_floors(kestrova EXCLUDE "/(main|catalogue_hosts|stack_guard|dll_search)\\.cpp$")
+kestrova_add_floors(kestrova EXCLUDE "/(main|main_with_notice|catalogue_hosts|stack_guard|dll_search)\\.cpp$")
 add_dependencies(kestrova_platform kestrova_delay_libs)
 target_link_libraries(kestrova_platform PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advapi32)
 target_link_libraries(kestrova_storage PUBLIC z)

@@ -19,7 +19,7 @@ find_package(ZLIB REQUIRED)
 # takes; each floor sees only its own and the lower floors' headers, as in the
 # Windows build.
 include(${CMAKE_SOURCE_DIR}/cmake/floors.cmake)
-kestrova_add_floors(kestrova_native SKIP platform EXCLUDE "/main\\.cpp$")
+kestrova_add_floors(kestrova_native SKIP platform EXCLUDE "/main(_with_notice)?\\.cpp$")
 file(GLOB KESTROVA_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/fake_*.cpp)
 add_library(kestrova_native_platform STATIC ${KESTROVA_FAKE_SOURCES})
 kestrova_floor_include_dir(platform KESTROVA_NATIVE_PLATFORM_INCLUDE)

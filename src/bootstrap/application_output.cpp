@@ -66,7 +66,7 @@ bool is_application_output_name(std::wstring_view name) {
 }
 
 Result<std::int32_t> run_with_failure_notice(ChildProcess child, const std::wstring& data_dir,
-                                             const std::function<Result<std::int32_t>(const ChildProcess&)>& run) {
+                                             const ApplicationRun& run) {
     const std::wstring name = application_output_name(current_process_id());
     const std::wstring path = join_path(data_dir, name);
     remove_earlier_outputs(data_dir, name);

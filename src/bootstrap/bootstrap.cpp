@@ -20,7 +20,7 @@ std::optional<std::string> read_app_version(const std::wstring& app_dir) {
     return text;
 }
 
-Result<std::int32_t> run_bootstrap() {
+Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     BootstrapState s;
 
     // 1. Executable directory; its error carries no context.
@@ -73,5 +73,5 @@ Result<std::int32_t> run_bootstrap() {
     s.version = read_app_version(s.app_dir);
 
     // 13. Launch; its result is the result of the whole sequence.
-    return launch_gui(s.data_dir, s.shared_base_dir, s.version);
+    return launch_gui(s.data_dir, s.shared_base_dir, s.version, parts);
 }

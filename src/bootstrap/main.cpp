@@ -2,4 +2,4 @@
 #include "bootstrap/entry.hpp"
 #include "platform/process.hpp"
 
-int wmain() { exit_process(run_entry(run_bootstrap)); }
+int wmain() { exit_process(run_entry([] { return run_bootstrap(); })); }
