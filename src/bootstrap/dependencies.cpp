@@ -1,7 +1,7 @@
 #include "bootstrap/dependencies.hpp"
 
 #include "bootstrap/console_lines.hpp"
-#include "storage/source_digest.hpp"
+#include "storage/source_stamp.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/long_path.hpp"
 #include "conventions/paths.hpp"
