@@ -40,7 +40,7 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     s.shared_base_dir = pick_shared_dir(s.data_dir, L"kestrova-shared", L"shared", kSharedBaseHint);
 
     // 5. Network edition; both sets are fixed from here on.
-    NetEdition edition = resolve_edition(s.executable_dir, s.data_dir);
+    const NetEdition edition = resolve_edition(s.executable_dir, s.data_dir).edition;
     s.primary = &mirror_set(edition);
     s.other = &mirror_set(other_edition(edition));
 

@@ -1,11 +1,11 @@
 #include "bootstrap/dependencies.hpp"
 
 #include "bootstrap/console_lines.hpp"
-#include "storage/source_stamp.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/long_path.hpp"
 #include "conventions/paths.hpp"
 #include "platform/files.hpp"
+#include "storage/source_stamp.hpp"
 
 Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const std::wstring& venv_dir,
                            const std::wstring& venv_python) {

@@ -1,13 +1,13 @@
 #include "bootstrap/gui_launch.hpp"
 
 #include "bootstrap/app_descriptor.hpp"
-#include "storage/child_runner.hpp"
 #include "bootstrap/python_env.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
+#include "storage/child_runner.hpp"
 
 namespace {
 
@@ -45,8 +45,7 @@ Result<std::int32_t> launch_gui(const std::wstring& data_dir, const std::wstring
 
 Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, const std::wstring& shared_base_dir,
                                                const std::optional<std::string>& version,
-                                               const std::vector<std::wstring>& arguments,
-                                               const LauncherParts& parts) {
+                                               const std::vector<std::wstring>& arguments, const LauncherParts& parts) {
     const std::wstring scripts = join_path(join_path(data_dir, L"venv"), L"Scripts");
     const std::wstring venv_python = join_path(scripts, L"python.exe");
     if (!path_exists(venv_python)) {

@@ -2,4 +2,6 @@
 #include "bootstrap/entry.hpp"
 #include "platform/process.hpp"
 
-int wmain() { exit_process(run_entry([] { return run_bootstrap(); })); }
+int wmain() {
+    exit_process(run_entry([] { return run_bootstrap(); }));
+}

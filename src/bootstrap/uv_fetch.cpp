@@ -4,9 +4,9 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "conventions/http_status.hpp"
-#include "network/uv_download_plan.hpp"
 #include "conventions/utf.hpp"
 #include "network/catalogue.hpp"
+#include "network/uv_download_plan.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
 

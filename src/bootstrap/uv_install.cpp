@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "bootstrap/console_lines.hpp"
-#include "storage/zip_archive.hpp"
 #include "conventions/paths.hpp"
 #include "platform/files.hpp"
 #include "storage/file_replace.hpp"
+#include "storage/zip_archive.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "bootstrap/uv_runner.hpp"
 
 #include "bootstrap/console_lines.hpp"
-#include "network/proxy_resolution.hpp"
 #include "conventions/utf.hpp"
+#include "network/proxy_resolution.hpp"
 #include "storage/busy_retry.hpp"
 
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,

@@ -35,6 +35,6 @@ struct EditionDecision {
 // Decides which edition is tried first (probe_networks when nothing else
 // decides, or the probe given); writes net.edition after a probe that found a
 // network, prints nothing.
-EditionDecision decide_edition(const std::wstring& executable_dir, const std::wstring& data_dir);
-EditionDecision decide_edition(const std::wstring& executable_dir, const std::wstring& data_dir,
-                               const std::function<ProbeResult()>& probe);
+EditionDecision resolve_edition_quietly(const std::wstring& executable_dir, const std::wstring& data_dir);
+EditionDecision resolve_edition_quietly(const std::wstring& executable_dir, const std::wstring& data_dir,
+                                        const std::function<ProbeResult()>& probe);
