@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "conventions/probe_address.hpp"
 #include "conventions/utf.hpp"
 #include "network/channel.hpp"
 #include "platform/environment.hpp"
@@ -82,12 +83,7 @@ std::string url_host(std::string_view url) {
     if (auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
     url = url.substr(0, url.find_first_of("/?#"));
     if (auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
-    if (url.starts_with('[')) {
-        url = url.substr(0, url.find(']') + 1);
-    } else {
-        url = url.substr(0, url.find(':'));
-    }
-    return ascii_lower(url);
+    return ascii_lower(authority_host(url));
 }
 
 ProxySystem windows_proxy_system() {
