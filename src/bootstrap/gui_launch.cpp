@@ -67,11 +67,12 @@ Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, con
             child.creation_flags = kCreateNoWindow;
             child.streams = ChildStreams::NullDevice;
             // No console is shared with it, so Ctrl+C only ends our wait.
-            const ApplicationRun run = [&](const ChildProcess& started) {
-                return wait_for_application(started, "启动 " + name + " GUI 失败");
-            };
-            if (parts.run_windowed) return parts.run_windowed(std::move(child), data_dir, run);
-            return run(child);
+            const std::string context = "启动 " + name + " GUI 失败";
+            if (parts.run_windowed) {
+                auto run = [&](const ChildProcess& started) { return wait_for_application(started, context); };
+                return parts.run_windowed(std::move(child), data_dir, run);
+            }
+            return wait_for_application(child, context);
         }
     }
     child.program = venv_python;
