@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/source_digest.hpp"
+#include "storage/source_stamp.hpp"
 #include "conventions/paths.hpp"
 #include "platform/files.hpp"
 

@@ -15,7 +15,7 @@ function(_kestrova_app_folder out)
 endfunction()
 
 # kestrova_check_lock(<folder> <required>): a requirements.lock that users'
-# machines can sync with its hashes from either endpoint set, or a stop that
+# machines can sync with its hashes from either edition, or a stop that
 # names its file, line and reason; one hint when the folder has another lock.
 function(kestrova_check_lock folder required)
   # An edited lock is checked again before the next build.

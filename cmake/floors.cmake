@@ -2,7 +2,7 @@
 # that links only the floors below it and sees only their headers, through a
 # folder of links in the build tree, so an include that runs up a floor fails
 # to build (scripts/check-layers.py names it with its file and line).
-set(KESTROVA_FLOORS conventions platform storage mirrors bootstrap)
+set(KESTROVA_FLOORS conventions platform storage network bootstrap)
 
 # kestrova_floor_include_dir(<floor> <out var>): a folder holding links to
 # src/<floor> and to every floor below it, and nothing else.

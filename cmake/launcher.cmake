@@ -29,10 +29,10 @@ add_custom_target(kestrova_delay_libs DEPENDS ${KESTROVA_DELAY_LIBS})
 # user32 only for launchers with the windowed failure notice.
 list(POP_BACK KESTROVA_DELAY_LIBS KESTROVA_USER32_DELAY_LIB)
 
-kestrova_add_floors(kestrova EXCLUDE "/(main|catalogue_hosts|stack_guard|dll_search)\\.cpp$")
+kestrova_add_floors(kestrova EXCLUDE "/(main|main_with_notice|catalogue_hosts|stack_guard|dll_search)\\.cpp$")
 add_dependencies(kestrova_platform kestrova_delay_libs)
 target_link_libraries(kestrova_platform PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advapi32)
-target_link_libraries(kestrova_bootstrap PUBLIC z)
+target_link_libraries(kestrova_storage PUBLIC z)
 # What the launchers, tests and fixtures link: every floor, and all of src/ to
 # include from (a floor's own sources see only their floor and those below).
 add_library(kestrova_core INTERFACE)
@@ -54,7 +54,7 @@ target_link_libraries(kestrova_core INTERFACE kestrova_bootstrap)
 function(kestrova_add_launcher name)
   cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;PRODUCT_VERSION;OUTPUT_NAME;EXTRA_UV_ROOTS_HEADER" "EXTRA_UV_ROOTS")
   kestrova_app_identity_source(${name} "${K_APP_ID}" "${K_APP_NAME}" "${K_APP_MODULE}" identity_source)
-  add_library(${name}_catalogue OBJECT ${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp ${identity_source})
+  add_library(${name}_catalogue OBJECT ${CMAKE_SOURCE_DIR}/src/network/catalogue_hosts.cpp ${identity_source})
   target_link_libraries(${name}_catalogue PUBLIC kestrova_core)
   target_compile_definitions(${name}_catalogue PRIVATE
     KESTROVA_GITHUB_HOST="${K_GITHUB}"

@@ -19,13 +19,13 @@ find_package(ZLIB REQUIRED)
 # takes; each floor sees only its own and the lower floors' headers, as in the
 # Windows build.
 include(${CMAKE_SOURCE_DIR}/cmake/floors.cmake)
-kestrova_add_floors(kestrova_native SKIP platform EXCLUDE "/main\\.cpp$")
+kestrova_add_floors(kestrova_native SKIP platform EXCLUDE "/main(_with_notice)?\\.cpp$")
 file(GLOB KESTROVA_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/fake_*.cpp)
 add_library(kestrova_native_platform STATIC ${KESTROVA_FAKE_SOURCES})
 kestrova_floor_include_dir(platform KESTROVA_NATIVE_PLATFORM_INCLUDE)
 target_include_directories(kestrova_native_platform PRIVATE ${KESTROVA_NATIVE_PLATFORM_INCLUDE} ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(kestrova_native_platform PUBLIC kestrova_native_conventions)
-target_link_libraries(kestrova_native_bootstrap PUBLIC ZLIB::ZLIB)
+target_link_libraries(kestrova_native_storage PUBLIC ZLIB::ZLIB)
 # The tests' identity, as in the Windows test tree.
 include(${CMAKE_SOURCE_DIR}/cmake/app_identity.cmake)
 kestrova_app_identity_source(native quorrel Quorrel quorrel_app KESTROVA_NATIVE_IDENTITY)
@@ -38,7 +38,7 @@ set(KESTROVA_TEST_UV_SHA256 "000000000000000000000000000000000000000000000000000
 add_library(kestrova_native STATIC ${CMAKE_SOURCE_DIR}/tests/native/test_support.cpp)
 target_include_directories(kestrova_native PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(kestrova_native PUBLIC kestrova_native_bootstrap)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp PROPERTIES COMPILE_DEFINITIONS
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/network/catalogue_hosts.cpp PROPERTIES COMPILE_DEFINITIONS
   "KESTROVA_GITHUB_HOST=\"${KESTROVA_TEST_GITHUB_HOST}\";KESTROVA_GH_PROXY1_HOST=\"${KESTROVA_TEST_PROXY1_HOST}\";KESTROVA_GH_PROXY2_HOST=\"${KESTROVA_TEST_PROXY2_HOST}\";KESTROVA_PYPI_MIRROR_HOST=\"${KESTROVA_TEST_PYPI_MIRROR_HOST}\";KESTROVA_PYPI_HOST=\"${KESTROVA_TEST_PYPI_HOST}\";KESTROVA_UV_SHA256=\"${KESTROVA_TEST_UV_SHA256}\";KESTROVA_PROBE_PORT=\"${KESTROVA_TEST_PROBE_PORT}\"")
 
 enable_testing()

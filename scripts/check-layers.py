@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks that every include in src/ runs downward and closes no cycle.
 
-Floors, bottom to top: conventions, platform, storage, mirrors, bootstrap. A
+Floors, bottom to top: conventions, platform, storage, network, bootstrap. A
 file may include its own folder and the folders below it. A unit is a
-folder's header and source of one name (mirrors/catalogue.hpp and .cpp); no
+folder's header and source of one name (network/catalogue.hpp and .cpp); no
 two units may reach each other through their includes.
 
 Prints one line per fault, "<file>:<line>: <what>", and exits with 1 when
@@ -13,13 +13,13 @@ import pathlib
 import re
 import sys
 
-FLOORS = ["conventions", "platform", "storage", "mirrors", "bootstrap"]
+FLOORS = ["conventions", "platform", "storage", "network", "bootstrap"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SUFFIXES = {".hpp", ".cpp", ".in"}
 
 
 def unit_of(relative):
-    """'mirrors/catalogue.hpp' -> 'mirrors/catalogue' (app_identity.cpp.in too)."""
+    """'network/catalogue.hpp' -> 'network/catalogue' (app_identity.cpp.in too)."""
     name = relative.split(".", 1)[0]
     return name
 

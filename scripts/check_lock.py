@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The application's requirements.lock, read as `uv pip sync --require-hashes`
 reads it, and checked at configure time for what would make that sync fail on
-users' machines or send it past the endpoint set the launcher chose:
+users' machines or send it past the edition the launcher chose:
 
   check_lock.py <folder> [--require]   exit 1 naming file, line and reason;
                                        else prints a hint or nothing
@@ -110,14 +110,14 @@ def _option_name(token):
 
 
 def _refuse_option(number, token):
-    """Every option line the sync or the endpoint sets would not take."""
+    """Every option line the sync or the editions would not take."""
     name = _option_name(token)
     if name in EDITABLE:
         raise LockError(number, "an editable requirement (-e): the lock names released files by version and hash")
     if name in INCLUDES:
         raise LockError(number, f"an include ({INCLUDES[name]}): write what it names into the lock itself")
     if name in INDEX_OPTIONS:
-        raise LockError(number, f"{INDEX_OPTIONS[name]} would send the install elsewhere than the endpoint set "
+        raise LockError(number, f"{INDEX_OPTIONS[name]} would send the install elsewhere than the edition "
                                 "the launcher chose: remove it (the launcher gives uv the index)")
     if name == "--hash":
         raise LockError(number, "a --hash with no requirement on its line: end the requirement's line with \\")
@@ -158,7 +158,7 @@ def _requirement(first, pieces, own_name):
     text = " ".join(t for _, t in tokens[:split])
     if _is_path_or_url(text):
         raise LockError(first, f"a path, directory or URL requirement ({text}): the lock names released "
-                               "files by version and hash, fetched from the endpoint set's index")
+                               "files by version and hash, fetched from the edition's index")
     match = REQUIREMENT.fullmatch(text)
     pin = PIN.fullmatch(match.group("spec")) if match else None
     if not match:
@@ -216,7 +216,7 @@ def check_folder(folder, require=False):
             if (folder / other).is_file():
                 return None, (f"{folder} holds {other} but no {LOCK_NAME}, so users' machines resolve versions "
                               f"afresh: `{export}` writes one that installs the same files from either "
-                              "endpoint set, checked by hash")
+                              "edition, checked by hash")
         return None, None
     try:
         text = lock.read_bytes().decode("utf-8")

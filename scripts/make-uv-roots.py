@@ -3,7 +3,7 @@
 in Debian's ca-certificates Mozilla bundle (its DER bytes), sorted, with the
 package version named in the file. The same package gives the same bytes.
 
-Usage: make-uv-roots.py [output, default src/mirrors/mozilla_roots.inc]
+Usage: make-uv-roots.py [output, default src/network/mozilla_roots.inc]
        make-uv-roots.py --version   (the installed package version only)
 """
 import hashlib
@@ -13,7 +13,7 @@ import subprocess
 import sys
 
 BUNDLE_DIR = pathlib.Path("/usr/share/ca-certificates/mozilla")
-DEFAULT_OUTPUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "mirrors" / "mozilla_roots.inc"
+DEFAULT_OUTPUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "network" / "mozilla_roots.inc"
 
 
 def package_version():

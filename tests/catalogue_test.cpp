@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 
 // The test programs link the loopback catalogue (tests/CMakeLists.txt).
 TEST(Catalogue, DomesticSetExactlyAsStored) {

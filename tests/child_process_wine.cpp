@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "bootstrap/child_runner.hpp"
+#include "storage/child_runner.hpp"
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/dependencies.hpp"
 #include "bootstrap/gui_launch.hpp"

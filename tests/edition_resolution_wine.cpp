@@ -9,7 +9,7 @@
 
 #include "bootstrap/announced_steps.hpp"
 #include "bootstrap/console_lines.hpp"
-#include "mirrors/edition_resolution.hpp"
+#include "network/edition_resolution.hpp"
 #include "platform/files.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_support.hpp"

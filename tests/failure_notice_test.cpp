@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bootstrap/failure_notice.hpp"
+#include "conventions/failure_notice.hpp"
 
 namespace {
 

@@ -25,8 +25,8 @@ class LayersCheck(unittest.TestCase):
             "conventions/a.hpp": "#pragma once\n",
             "platform/b.cpp": '#include "platform/b.hpp"\n#include "conventions/a.hpp"\n',
             "platform/b.hpp": "#pragma once\n",
-            "bootstrap/c.cpp": '#include "platform/b.hpp"\n#include "mirrors/d.hpp"\n',
-            "mirrors/d.hpp": '#include "storage/e.hpp"\n',
+            "bootstrap/c.cpp": '#include "platform/b.hpp"\n#include "network/d.hpp"\n',
+            "network/d.hpp": '#include "storage/e.hpp"\n',
             "storage/e.hpp": "#pragma once\n",
         })
         self.assertEqual((code, out), (0, ""))
@@ -36,16 +36,16 @@ class LayersCheck(unittest.TestCase):
             "storage/s.cpp": '#include "storage/s.hpp"\n\n#include "bootstrap/x.hpp"\n',
             "storage/s.hpp": "#pragma once\n",
             "bootstrap/x.hpp": "#pragma once\n",
-            "mirrors/p.cpp": '#include "mirrors/p.hpp"\n#include "mirrors/q.hpp"\n',
-            "mirrors/p.hpp": "#pragma once\n",
-            "mirrors/q.cpp": '#include "mirrors/q.hpp"\n#include "mirrors/p.hpp"\n',
-            "mirrors/q.hpp": "#pragma once\n",
+            "network/p.cpp": '#include "network/p.hpp"\n#include "network/q.hpp"\n',
+            "network/p.hpp": "#pragma once\n",
+            "network/q.cpp": '#include "network/q.hpp"\n#include "network/p.hpp"\n',
+            "network/q.hpp": "#pragma once\n",
         })
         self.assertEqual(code, 1)
         self.assertEqual(out.splitlines(), [
             'storage/s.cpp:3: includes "bootstrap/x.hpp": storage may not include bootstrap',
-            'include cycle between mirrors/p, mirrors/q: mirrors/p.cpp:2: includes "mirrors/q.hpp"; '
-            'mirrors/q.cpp:2: includes "mirrors/p.hpp"',
+            'include cycle between network/p, network/q: network/p.cpp:2: includes "network/q.hpp"; '
+            'network/q.cpp:2: includes "network/p.hpp"',
         ])
 
 

@@ -25,9 +25,9 @@ COMPILED = (f"# uv pip compile --universal --generate-hashes\nrequests[socks,sec
             f"    --hash={H1} \\\n    --hash={H2}\n    # via ledger-desk\n")
 
 NOT_PINNED = "is not pinned with == or ===: uv pip sync --require-hashes installs exact versions only"
-ELSEWHERE = ("would send the install elsewhere than the endpoint set the launcher chose: remove it "
+ELSEWHERE = ("would send the install elsewhere than the edition the launcher chose: remove it "
              "(the launcher gives uv the index)")
-RELEASED = "the lock names released files by version and hash, fetched from the endpoint set's index"
+RELEASED = "the lock names released files by version and hash, fetched from the edition's index"
 INCLUDE = "write what it names into the lock itself"
 UV_LOCK_EXPORT = "uv export --format requirements.txt --no-emit-project -o requirements.lock"
 COMPILE_EXPORT = "uv pip compile pyproject.toml --universal --generate-hashes -o requirements.lock"
@@ -100,10 +100,10 @@ CASES = [
     ("no lock", None, {}, False, None, ""),
     ("uv.lock alone: a hint", None, {"uv.lock": "version = 1\n"}, False, None,
      f"{{dir}} holds uv.lock but no requirements.lock, so users' machines resolve versions afresh: "
-     f"`{UV_LOCK_EXPORT}` writes one that installs the same files from either endpoint set, checked by hash\n"),
+     f"`{UV_LOCK_EXPORT}` writes one that installs the same files from either edition, checked by hash\n"),
     ("pylock.toml alone: a hint", None, {"pylock.toml": "lock-version = '1.0'\n"}, False, None,
      f"{{dir}} holds pylock.toml but no requirements.lock, so users' machines resolve versions afresh: "
-     f"`{COMPILE_EXPORT}` writes one that installs the same files from either endpoint set, checked by hash\n"),
+     f"`{COMPILE_EXPORT}` writes one that installs the same files from either edition, checked by hash\n"),
     ("required, none", None, {}, True,
      f"KESTROVA_REQUIRE_LOCK is ON and the application folder {{dir}} holds no requirements.lock: "
      f"write it with `{COMPILE_EXPORT}`", ""),

@@ -5,7 +5,7 @@
 // gets is the table of long_path_test.cpp.
 #include <gtest/gtest.h>
 
-#include "bootstrap/child_runner.hpp"
+#include "storage/child_runner.hpp"
 #include "conventions/child_process.hpp"
 #include "conventions/long_path.hpp"
 #include "platform/child_process.hpp"
@@ -70,7 +70,7 @@ TEST_F(LongPathTest, FinalPathOfAFolderReachedThroughDots) {
 
 TEST_F(LongPathTest, SharedFolderCreatedAndInspected) {
     const std::wstring shared = deep + L"\\kestrova-shared";
-    ASSERT_TRUE(create_shared_directory(shared));
+    ASSERT_TRUE(create_shared_dir(shared));
     EXPECT_TRUE(file_metadata(shared).value_or(FileMetadata{}).is_directory());
     auto facts = inspect_folder(shared);
     ASSERT_TRUE(facts) << render_error_chain(facts.error());
@@ -78,7 +78,7 @@ TEST_F(LongPathTest, SharedFolderCreatedAndInspected) {
     // Already there: found, not made again.
     auto user = current_user_sid();
     ASSERT_TRUE(user);
-    EXPECT_EQ(create_directory_with_sddl(shared, shared_directory_sddl(*user)).value_or(true), false);
+    EXPECT_EQ(create_directory_with_sddl(shared, shared_dir_sddl(*user)).value_or(true), false);
 }
 
 // Beyond MAX_PATH the program is named in the extended-length form. Wine
@@ -90,7 +90,7 @@ TEST(LongPathProgram, NamedInTheExtendedLengthForm) {
     child.arguments = {L"-m", L"quorrel_app"};
     set_child_env(child, L"KESTROVA_STANDIN_EXIT", L"7");
     child.streams = ChildStreams::NullDevice;
-    auto code = start_child_process(child);
+    auto code = run_child_process(child);
     ASSERT_TRUE(code) << render_error_chain(code.error());
     EXPECT_EQ(*code, 7u);
 }

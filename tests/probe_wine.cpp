@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "mirrors/channel.hpp"
-#include "mirrors/probe.hpp"
+#include "network/channel.hpp"
+#include "network/probe.hpp"
 #include "platform/tcp_probe.hpp"
 #include "support/loopback_listener.hpp"
 

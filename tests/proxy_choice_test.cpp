@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/proxy_choice.hpp"
+#include "network/proxy_choice.hpp"
 #include "support/scoped_env.hpp"
 
 namespace {

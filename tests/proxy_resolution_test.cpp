@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "bootstrap/proxy_resolution.hpp"
+#include "network/proxy_resolution.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/utf.hpp"
 #include "platform/os_error.hpp"

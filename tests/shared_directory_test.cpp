@@ -16,18 +16,18 @@
 TEST(SharedDirectory, CreatesLeafAndParentsAndStaysWritableForItsCreator) {
     TempDir dir;
     const std::wstring shared = dir / L"parent\\kestrova-shared";
-    ASSERT_TRUE(create_shared_directory(shared));
+    ASSERT_TRUE(create_shared_dir(shared));
     EXPECT_TRUE(file_metadata(shared).value().is_directory());
     EXPECT_TRUE(write_file(shared + L"\\probe", "x"));
     // An existing one is accepted as it is.
-    EXPECT_TRUE(create_shared_directory(shared));
+    EXPECT_TRUE(create_shared_dir(shared));
     EXPECT_EQ(read_file(shared + L"\\probe").value(), "x");
 }
 
 TEST(SharedDirectory, FileInThePlaceFails) {
     TempDir dir;
     put_file(dir / L"kestrova-shared", "");
-    EXPECT_FALSE(create_shared_directory(dir / L"kestrova-shared"));
+    EXPECT_FALSE(create_shared_dir(dir / L"kestrova-shared"));
 }
 
 // Under Wine the drives keep access lists and the user owns what it makes.
@@ -38,7 +38,7 @@ TEST(SharedDirectory, OwnFolderOnWineIsTrusted) {
     auto me = current_user_sid();
     ASSERT_TRUE(me);
     const std::wstring shared = dir / L"kestrova-shared";
-    ASSERT_TRUE(create_shared_directory(shared));
+    ASSERT_TRUE(create_shared_dir(shared));
     auto facts = inspect_folder(shared);
     ASSERT_TRUE(facts) << render_error_chain(facts.error());
     EXPECT_EQ(facts->link.persistent_acls, true);
@@ -80,7 +80,7 @@ TEST(SharedDirectory, LooseFolderOfMineGetsTheLaunchersListUnderWine) {
               "0 03 001f01ff S-1-5-18\n0 03 001f01ff " + mine + "\n0 03 001301ff S-1-1-0\n");
     EXPECT_EQ(side_trust(loose->link, *me), SideTrust::protect_first);
 
-    ASSERT_TRUE(create_shared_directory(shared));
+    ASSERT_TRUE(create_shared_dir(shared));
     auto closed = inspect_folder(shared);
     ASSERT_TRUE(closed) << render_error_chain(closed.error());
     EXPECT_EQ(entries_text(closed->link.access_list),
@@ -94,7 +94,7 @@ TEST(SharedDirectory, LooseFolderOfMineGetsTheLaunchersListUnderWine) {
 TEST(SharedDirectory, LaunchersListAsWindowsReadsItIsClosed) {
     const std::wstring me = L"S-1-5-21-1-2-3-1001";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(shared_directory_sddl(me).c_str(),
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(shared_dir_sddl(me).c_str(),
                                                                      SDDL_REVISION_1, &descriptor, nullptr));
     BOOL present = FALSE, defaulted = FALSE;
     PACL dacl = nullptr;

@@ -12,7 +12,7 @@
 
 // The list is checked as built: Wine keeps none on its folders.
 TEST(SharedFolder, AccessListLetsOnlyTheCreatorSystemAndAdministratorsWrite) {
-    const std::wstring sddl = shared_directory_sddl(L"S-1-5-21-1-2-3-1001");
+    const std::wstring sddl = shared_dir_sddl(L"S-1-5-21-1-2-3-1001");
     EXPECT_EQ(sddl,
               L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-21-1-2-3-1001)(A;OICI;0x1200a9;;;BU)");
     // No entry for authenticated users or everyone.
@@ -56,7 +56,7 @@ AccessEntry deny(const std::wstring& sid, std::uint32_t mask, std::uint8_t flags
     return {AccessEntry::Kind::deny, flags, mask, sid};
 }
 
-// shared_directory_sddl(kMe) as Windows stores it.
+// shared_dir_sddl(kMe) as Windows stores it.
 std::vector<AccessEntry> launcher_list() {
     return {allow(L"S-1-5-18", kFullAccess), allow(L"S-1-5-32-544", kFullAccess), allow(kMe, kFullAccess),
             allow(L"S-1-5-32-545", kReadExecute)};
@@ -74,12 +74,12 @@ struct FakeVolume {
     FolderFacts facts;
     int inspected = 0;
     int created = 0;
-    SharedFolderOps ops() {
+    SharedDirOps ops() {
         return {
             [this](const std::wstring& p) { return p != kLeaf || moment == Moment::Existing; },
             [](const std::wstring&) -> Status { return {}; },
             [this](const std::wstring&, const std::wstring& sddl) -> Result<bool> {
-                EXPECT_EQ(sddl, shared_directory_sddl(kMe));
+                EXPECT_EQ(sddl, shared_dir_sddl(kMe));
                 ++created;
                 return moment == Moment::CreatedNow;
             },
@@ -123,7 +123,7 @@ TEST(SharedFolder, TrustDecisionByVolumeLinkAndMoment) {
     for (const Row& row : rows) {
         for (Moment moment : {Moment::CreatedNow, Moment::Existing, Moment::CreatedMeanwhile}) {
             FakeVolume volume{moment, row.facts};
-            const bool accepted = create_shared_directory(kLeaf, volume.ops()).has_value();
+            const bool accepted = create_shared_dir(kLeaf, volume.ops()).has_value();
             const char* when = moment == Moment::CreatedNow ? "created now"
                                : moment == Moment::Existing ? "existing"
                                                             : "created meanwhile";
@@ -225,7 +225,7 @@ struct FakeFolder {
         side.access_list = launcher_list();
         return {};
     };
-    SharedFolderOps ops() {
+    SharedDirOps ops() {
         return {
             [this](const std::wstring& p) { return p != kLeaf || place != Place::CreatedMeanwhile; },
             [](const std::wstring&) -> Status { return {}; },
@@ -238,7 +238,7 @@ struct FakeFolder {
             []() -> Result<std::wstring> { return kMe; },
             [this](const std::wstring& p, bool link_itself, const std::wstring& sddl) -> Status {
                 EXPECT_EQ(p, kLeaf);
-                EXPECT_EQ(sddl, shared_directory_sddl(kMe));
+                EXPECT_EQ(sddl, shared_dir_sddl(kMe));
                 protected_ends.push_back(link_itself);
                 return on_protect(*this, link_itself);
             },
@@ -274,7 +274,7 @@ TEST(SharedFolder, AccessListDecisionByOwnerListAndPlace) {
                 const std::string what =
                     std::string(row.name) + ", owned by " + owner_name + ", " + place_name(place);
                 FakeFolder folder{place, facts_at(place, FolderSide{true, owner, row.list})};
-                const bool accepted = create_shared_directory(kLeaf, folder.ops()).has_value();
+                const bool accepted = create_shared_dir(kLeaf, folder.ops()).has_value();
                 switch (expected) {
                     case Outcome::Used:
                         EXPECT_TRUE(accepted) << what;
@@ -300,12 +300,12 @@ TEST(SharedFolder, AccessListDecisionByOwnerListAndPlace) {
 TEST(SharedFolder, BothLooseEndsOfMyLinkAreReprotected) {
     const FolderSide loose{true, kMe, std::vector{allow(kEveryone, kFullAccess)}};
     FakeFolder folder{Place::LinkItself, {loose, loose}};
-    EXPECT_TRUE(create_shared_directory(kLeaf, folder.ops()));
+    EXPECT_TRUE(create_shared_dir(kLeaf, folder.ops()));
     EXPECT_EQ(folder.protected_ends, (std::vector<bool>{true, false}));
     EXPECT_EQ(folder.inspected, 2);
     // One end someone else's: nothing is changed, nothing used.
     FakeFolder mixed{Place::LinkItself, {loose, FolderSide{true, kOther, launcher_list()}}};
-    EXPECT_FALSE(create_shared_directory(kLeaf, mixed.ops()));
+    EXPECT_FALSE(create_shared_dir(kLeaf, mixed.ops()));
     EXPECT_TRUE(mixed.protected_ends.empty());
 }
 
@@ -330,7 +330,7 @@ TEST(SharedFolder, ReprotectionThatDoesNotHoldIsSkipped) {
     for (const Row& row : rows) {
         FakeFolder folder{Place::Existing, {loose, std::nullopt}};
         folder.on_protect = row.on_protect;
-        EXPECT_FALSE(create_shared_directory(kLeaf, folder.ops())) << row.name;
+        EXPECT_FALSE(create_shared_dir(kLeaf, folder.ops())) << row.name;
         EXPECT_EQ(folder.protected_ends, std::vector<bool>{true}) << row.name;
     }
 }
@@ -340,7 +340,7 @@ TEST(SharedFolder, ReprotectionThatDoesNotHoldIsSkipped) {
 TEST(SharedFolder, VolumeWithoutAccessListsIsUsedWithoutNewList) {
     for (const AccessList& list : {AccessList{}, AccessList{std::vector{allow(kEveryone, kFullAccess)}}}) {
         FakeFolder folder{Place::Existing, {FolderSide{false, L"", list}, std::nullopt}};
-        EXPECT_TRUE(create_shared_directory(kLeaf, folder.ops()));
+        EXPECT_TRUE(create_shared_dir(kLeaf, folder.ops()));
         EXPECT_TRUE(folder.protected_ends.empty());
     }
 }

@@ -9,7 +9,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/dependencies.hpp"
-#include "bootstrap/source_digest.hpp"
+#include "storage/source_stamp.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"

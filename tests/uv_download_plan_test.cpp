@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/http_status.hpp"
-#include "bootstrap/uv_download_plan.hpp"
-#include "mirrors/catalogue.hpp"
+#include "conventions/http_status.hpp"
+#include "network/uv_download_plan.hpp"
+#include "network/catalogue.hpp"
 
 namespace {
 

@@ -26,20 +26,20 @@ void announce(const EditionDecision& decision) {
 
 std::wstring pick_shared_dir(const std::wstring& data_dir, std::wstring_view leaf, std::wstring_view fallback,
                              std::string_view hint_template) {
-    SharedDirChoice choice = choose_shared_dir(data_dir, leaf, fallback);
+    SharedDirChoice choice = pick_shared_dir_quietly(data_dir, leaf, fallback);
     if (choice.private_fallback) print_plain(fill_path(hint_template, choice.path));
     return std::move(choice.path);
 }
 
 EditionDecision resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir,
                                 const std::function<ProbeResult()>& probe) {
-    EditionDecision decision = decide_edition(exe_dir, data_dir, probe);
+    EditionDecision decision = resolve_edition_quietly(exe_dir, data_dir, probe);
     announce(decision);
     return decision;
 }
 
-NetEdition resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir) {
-    EditionDecision decision = decide_edition(exe_dir, data_dir);
+EditionDecision resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir) {
+    EditionDecision decision = resolve_edition_quietly(exe_dir, data_dir);
     announce(decision);
-    return decision.edition;
+    return decision;
 }

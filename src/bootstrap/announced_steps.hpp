@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "mirrors/edition_resolution.hpp"
+#include "network/edition_resolution.hpp"
 
 inline constexpr std::string_view kSharedBaseHint = "提示：共享基目录不可用，退回私有目录 {path}";
 inline constexpr std::string_view kSharedCacheHint = "提示：共享缓存目录不可用，退回私有缓存 {path}";
@@ -16,13 +16,13 @@ inline constexpr std::string_view kProbeHint =
     "提示: 网络探测失败（阿里云 / PyPI 均不可达），默认尝试国内网络。\n"
     "若仍无法安装，请设置环境变量 KESTROVA_NET=cn 或 KESTROVA_NET=en 强制指定。";
 
-// choose_shared_dir, and the hint with "{path}" filled when it fell back.
+// pick_shared_dir_quietly, then the hint with "{path}" filled when it fell back.
 std::wstring pick_shared_dir(const std::wstring& data_dir, std::wstring_view leaf, std::wstring_view fallback,
                              std::string_view hint_template);
 
-// decide_edition, then its warnings, the preference line and, when the probe
-// reached nothing, the probe hint.
-NetEdition resolve_edition(const std::wstring& executable_dir, const std::wstring& data_dir);
+// resolve_edition_quietly, then its warnings, the preference line and, when
+// the probe reached nothing, the probe hint.
+EditionDecision resolve_edition(const std::wstring& executable_dir, const std::wstring& data_dir);
 // The same with another probe in place of probe_networks (tests).
 EditionDecision resolve_edition(const std::wstring& executable_dir, const std::wstring& data_dir,
                                 const std::function<ProbeResult()>& probe);

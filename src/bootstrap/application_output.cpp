@@ -1,9 +1,12 @@
 #include "bootstrap/application_output.hpp"
 
+#include <algorithm>
+#include <array>
 #include <span>
 
 #include "bootstrap/app_descriptor.hpp"
-#include "bootstrap/failure_notice.hpp"
+#include "conventions/copy_stream.hpp"
+#include "conventions/failure_notice.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
@@ -37,14 +40,16 @@ std::string read_output_tail(const std::wstring& path) {
     if (!size) return {};
     const std::uint64_t start = *size > kNoticeTailBytes ? *size - kNoticeTailBytes : 0;
     if (!file->seek(start)) return {};
-    std::string bytes(static_cast<std::size_t>(*size - start), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        auto n = file->read(std::as_writable_bytes(std::span(bytes.data() + got, bytes.size() - got)));
-        if (!n || *n == 0) break;
-        got += *n;
+    const auto wanted = static_cast<std::size_t>(*size - start);
+    std::string bytes;
+    std::array<std::byte, kNoticeTailBytes> buffer;
+    if (wanted > 0) {
+        // A failed read keeps what came before it.
+        (void)copy_stream(*file, buffer, [&](std::span<const std::byte> piece) -> Result<CopyFlow> {
+            bytes.append(reinterpret_cast<const char*>(piece.data()), std::min(piece.size(), wanted - bytes.size()));
+            return bytes.size() < wanted ? CopyFlow::more : CopyFlow::enough;
+        });
     }
-    bytes.resize(got);
     return output_tail(bytes, start == 0);
 }
 
@@ -66,7 +71,7 @@ bool is_application_output_name(std::wstring_view name) {
 }
 
 Result<std::int32_t> run_with_failure_notice(ChildProcess child, const std::wstring& data_dir,
-                                             const std::function<Result<std::int32_t>(const ChildProcess&)>& run) {
+                                             const ApplicationRun& run) {
     const std::wstring name = application_output_name(current_process_id());
     const std::wstring path = join_path(data_dir, name);
     remove_earlier_outputs(data_dir, name);

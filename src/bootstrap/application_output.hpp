@@ -1,12 +1,13 @@
 #pragma once
-// The windowed application's own output, kept for its user: a launcher built
-// with KESTROVA_WINDOWED_FAILURE_NOTICE shows its end when the application
-// fails.
+// The windowed application's own output, kept for its user: the part that a
+// launcher built with KESTROVA_WINDOWED_FAILURE_NOTICE hands to its launch
+// step, which shows the output's end when the application fails.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "bootstrap/launcher_parts.hpp"
 #include "conventions/child_process.hpp"
 #include "conventions/launcher_error.hpp"
 
@@ -24,4 +25,7 @@ bool is_application_output_name(std::wstring_view name);
 // cannot be made, the child runs as `child` says and the box has only the
 // first line.
 Result<std::int32_t> run_with_failure_notice(ChildProcess child, const std::wstring& data_dir,
-                                             const std::function<Result<std::int32_t>(const ChildProcess&)>& run);
+                                             const ApplicationRun& run);
+
+// The parts of a launcher built with the failure notice.
+inline constexpr LauncherParts kWindowedFailureNotice{.run_windowed = &run_with_failure_notice};

@@ -8,7 +8,7 @@
 #include "bootstrap/uv_download.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
-#include "mirrors/edition_resolution.hpp"
+#include "network/edition_resolution.hpp"
 #include "platform/files.hpp"
 #include "storage/directories.hpp"
 
@@ -20,7 +20,7 @@ std::optional<std::string> read_app_version(const std::wstring& app_dir) {
     return text;
 }
 
-Result<std::int32_t> run_bootstrap() {
+Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     BootstrapState s;
 
     // 1. Executable directory; its error carries no context.
@@ -40,7 +40,7 @@ Result<std::int32_t> run_bootstrap() {
     s.shared_base_dir = pick_shared_dir(s.data_dir, L"kestrova-shared", L"shared", kSharedBaseHint);
 
     // 5. Network edition; both sets are fixed from here on.
-    NetEdition edition = resolve_edition(s.executable_dir, s.data_dir);
+    const NetEdition edition = resolve_edition(s.executable_dir, s.data_dir).edition;
     s.primary = &mirror_set(edition);
     s.other = &mirror_set(other_edition(edition));
 
@@ -73,5 +73,5 @@ Result<std::int32_t> run_bootstrap() {
     s.version = read_app_version(s.app_dir);
 
     // 13. Launch; its result is the result of the whole sequence.
-    return launch_gui(s.data_dir, s.shared_base_dir, s.version);
+    return launch_gui(s.data_dir, s.shared_base_dir, s.version, parts);
 }

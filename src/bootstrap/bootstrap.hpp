@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "bootstrap/launcher_parts.hpp"
 #include "conventions/launcher_error.hpp"
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 
 // Values the steps hand on, each produced once and only read afterwards.
 struct BootstrapState {
@@ -23,8 +24,9 @@ struct BootstrapState {
     std::optional<std::string> version;
 };
 
-// The thirteen steps in order; the application's exit code or the first error.
-Result<std::int32_t> run_bootstrap();
+// The thirteen steps in order, with the parts this build adds; the
+// application's exit code or the first error.
+Result<std::int32_t> run_bootstrap(const LauncherParts& parts = {});
 
 // The trimmed text of <app dir>\VERSION; nothing when unreadable, not UTF-8
 // or blank.

@@ -2,11 +2,11 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/lock_file.hpp"
-#include "bootstrap/source_digest.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/long_path.hpp"
 #include "conventions/paths.hpp"
 #include "platform/files.hpp"
+#include "storage/source_stamp.hpp"
 
 namespace {
 

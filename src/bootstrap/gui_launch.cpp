@@ -1,16 +1,13 @@
 #include "bootstrap/gui_launch.hpp"
 
 #include "bootstrap/app_descriptor.hpp"
-#include "bootstrap/child_runner.hpp"
 #include "bootstrap/python_env.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
-#ifdef KESTROVA_WINDOWED_FAILURE_NOTICE
-#include "bootstrap/application_output.hpp"
-#endif
+#include "storage/child_runner.hpp"
 
 namespace {
 
@@ -42,13 +39,13 @@ Result<std::int32_t> wait_for_application(const ChildProcess& child, const std::
 }  // namespace
 
 Result<std::int32_t> launch_gui(const std::wstring& data_dir, const std::wstring& shared_base_dir,
-                                const std::optional<std::string>& version) {
-    return launch_gui_with_arguments(data_dir, shared_base_dir, version, own_arguments());
+                                const std::optional<std::string>& version, const LauncherParts& parts) {
+    return launch_gui_with_arguments(data_dir, shared_base_dir, version, own_arguments(), parts);
 }
 
 Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, const std::wstring& shared_base_dir,
                                                const std::optional<std::string>& version,
-                                               const std::vector<std::wstring>& arguments) {
+                                               const std::vector<std::wstring>& arguments, const LauncherParts& parts) {
     const std::wstring scripts = join_path(join_path(data_dir, L"venv"), L"Scripts");
     const std::wstring venv_python = join_path(scripts, L"python.exe");
     if (!path_exists(venv_python)) {
@@ -70,13 +67,12 @@ Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, con
             child.creation_flags = kCreateNoWindow;
             child.streams = ChildStreams::NullDevice;
             // No console is shared with it, so Ctrl+C only ends our wait.
-#ifdef KESTROVA_WINDOWED_FAILURE_NOTICE
-            return run_with_failure_notice(child, data_dir, [&](const ChildProcess& with_output) {
-                return wait_for_application(with_output, "启动 " + name + " GUI 失败");
-            });
-#else
-            return wait_for_application(child, "启动 " + name + " GUI 失败");
-#endif
+            const std::string context = "启动 " + name + " GUI 失败";
+            if (parts.run_windowed) {
+                auto run = [&](const ChildProcess& started) { return wait_for_application(started, context); };
+                return parts.run_windowed(std::move(child), data_dir, run);
+            }
+            return wait_for_application(child, context);
         }
     }
     child.program = venv_python;

@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/proxy_resolution.hpp"
-#include "bootstrap/uv_download_plan.hpp"
 #include "bootstrap/uv_fetch.hpp"
 #include "bootstrap/uv_install.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
+#include "network/proxy_resolution.hpp"
+#include "network/uv_download_plan.hpp"
 #include "platform/files.hpp"
 #include "platform/http_client.hpp"
 #include "platform/process.hpp"

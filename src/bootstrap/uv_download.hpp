@@ -3,7 +3,7 @@
 #include <string>
 
 #include "conventions/launcher_error.hpp"
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 
 // Path of the pinned uv.exe in the shared base directory, downloaded over the
 // ordered bases when absent.

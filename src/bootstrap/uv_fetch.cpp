@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/http_status.hpp"
-#include "bootstrap/uv_download_plan.hpp"
 #include "bootstrap/uv_trust.hpp"
+#include "conventions/copy_stream.hpp"
+#include "conventions/http_status.hpp"
 #include "conventions/utf.hpp"
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
+#include "network/uv_download_plan.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
 
@@ -29,13 +30,11 @@ Status stream_body(HttpClient& client, const std::string& url, const HttpProxy& 
     auto file = File::create(download_file);
     if (!file) return std::unexpected(file.error());
     std::vector<std::byte> buffer(kReadBuffer);
-    for (;;) {
-        auto n = response->read(buffer);
-        if (!n) return std::unexpected(n.error());
-        if (*n == 0) return {};
-        if (auto w = file->write_all(std::span(buffer).first(*n)); !w) return w;
-        if (auto line = progress.add(*n)) print_plain(*line);
-    }
+    return copy_stream(*response, buffer, [&](std::span<const std::byte> piece) -> Result<CopyFlow> {
+        if (auto w = file->write_all(piece); !w) return std::unexpected(std::move(w.error()));
+        if (auto line = progress.add(piece.size())) print_plain(*line);
+        return CopyFlow::more;
+    });
 }
 
 Status check_digest(const std::wstring& download_file) {

@@ -4,10 +4,11 @@
 #include <optional>
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/zip_archive.hpp"
+#include "conventions/copy_stream.hpp"
 #include "conventions/paths.hpp"
 #include "platform/files.hpp"
 #include "storage/file_replace.hpp"
+#include "storage/zip_archive.hpp"
 
 namespace {
 
@@ -27,13 +28,10 @@ Status extract_uv(const std::wstring& download_file, const std::wstring& staging
     auto staging = File::create(staging_file);
     if (!staging) return std::unexpected(staging.error());
     std::array<std::byte, 8192> buffer;
-    for (;;) {
-        auto n = entry->read(buffer);
-        if (!n) return std::unexpected(n.error());
-        if (*n == 0) break;
-        if (auto w = staging->write_all(std::span(buffer).first(*n)); !w) return w;
-    }
-    return {};
+    return copy_stream(*entry, buffer, [&](std::span<const std::byte> piece) -> Result<CopyFlow> {
+        if (auto w = staging->write_all(piece); !w) return std::unexpected(std::move(w.error()));
+        return CopyFlow::more;
+    });
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/child_runner.hpp"
 #include "conventions/launcher_error.hpp"
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
+#include "storage/child_runner.hpp"
 
 // What every uv run needs, fixed once uv is in place and its folders are
 // chosen; the spine builds it from its state.

@@ -1,9 +1,9 @@
 #include "bootstrap/uv_trust.hpp"
 
-#include "bootstrap/proxy_resolution.hpp"
+#include "network/proxy_resolution.hpp"
 #include "conventions/utf.hpp"
-#include "mirrors/channel.hpp"
-#include "mirrors/uv_roots.hpp"
+#include "network/channel.hpp"
+#include "network/uv_roots.hpp"
 #include "platform/environment.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "conventions/launcher_error.hpp"
 #include "conventions/scoped_override.hpp"
-#include "mirrors/probe.hpp"
+#include "network/probe.hpp"
 #include "platform/http_client.hpp"
 
 // The whole check, proxy lookup excluded.

@@ -1,6 +1,6 @@
 #pragma once
 // A child process as the launcher describes it: plain data, started by the
-// platform and run through bootstrap/child_runner.
+// platform and run through storage/child_runner.
 #include <cstdint>
 #include <string>
 #include <utility>

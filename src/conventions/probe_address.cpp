@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <numeric>
 
+std::string_view authority_host(std::string_view authority) {
+    if (authority.starts_with('[')) {
+        auto close = authority.find(']');
+        return close == std::string_view::npos ? std::string_view() : authority.substr(0, close + 1);
+    }
+    return authority.substr(0, authority.find(':'));
+}
+
 std::optional<HostPort> split_host_port(std::string_view target) {
     auto colon = target.rfind(':');
     if (colon == std::string_view::npos) return std::nullopt;

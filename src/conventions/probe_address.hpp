@@ -1,6 +1,6 @@
 #pragma once
-// How the reachability probe reads its target and orders the resolver's
-// answers.
+// Hosts and ports in text, and how the reachability probe orders the
+// resolver's answers.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -13,7 +13,15 @@ struct HostPort {
     bool operator==(const HostPort&) const = default;
 };
 
-// "host:port" split at the last colon; nothing without a colon.
+// The host of "host[:port]" as written, wherever a host value, URL or proxy
+// names one: an IPv6 literal with its brackets (empty when its ']' is
+// missing), any other host up to the first ':'. What follows the host is
+// ":" and the port, or nothing, or text the caller may refuse.
+std::string_view authority_host(std::string_view authority);
+
+// A resolver's target, which always ends in its port: split at the last
+// colon, so a bare IPv6 address keeps its own colons; brackets are removed.
+// Nothing without a colon.
 std::optional<HostPort> split_host_port(std::string_view target);
 
 enum class AddressFamily { IPv4, IPv6 };

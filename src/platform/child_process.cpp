@@ -33,7 +33,7 @@ UniqueHandle open_null_device(bool write) {
 
 }  // namespace
 
-Result<std::uint32_t> start_child_process(const ChildProcess& child) {
+Result<std::uint32_t> run_child_process(const ChildProcess& child) {
     std::wstring command_line = build_command_line(child.program, child.arguments);
 
     std::wstring block;

@@ -7,4 +7,4 @@
 #include "conventions/launcher_error.hpp"
 
 // The real process start behind run_child; the 32-bit exit code.
-Result<std::uint32_t> start_child_process(const ChildProcess& child);
+Result<std::uint32_t> run_child_process(const ChildProcess& child);

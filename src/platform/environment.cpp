@@ -42,12 +42,10 @@ int compare_env_names(std::wstring_view a, std::wstring_view b) {
            CSTR_EQUAL;
 }
 
-bool same_variable_name(std::wstring_view a, std::wstring_view b) { return compare_env_names(a, b) == 0; }
-
 std::optional<std::wstring> env_var_name(const wchar_t* name) {
     for (const auto& entry : environment_entries()) {
         std::wstring_view entry_name = environment_entry_name(entry);
-        if (same_variable_name(entry_name, name)) return std::wstring(entry_name);
+        if (compare_env_names(entry_name, name) == 0) return std::wstring(entry_name);
     }
     return std::nullopt;
 }

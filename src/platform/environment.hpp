@@ -13,8 +13,6 @@ std::optional<std::wstring> env_var_wide(const wchar_t* name);
 
 // This process's environment block, one "NAME=value" entry each, in order.
 std::vector<std::wstring> environment_entries();
-// Variable names compare as Windows compares them: ordinal, ignoring case.
-bool same_variable_name(std::wstring_view a, std::wstring_view b);
 // The name of the variable that `name` finds, spelled as the environment
 // block holds it; nothing when it is unset.
 std::optional<std::wstring> env_var_name(const wchar_t* name);

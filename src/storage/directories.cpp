@@ -69,14 +69,15 @@ bool same_drive(std::wstring_view a, std::wstring_view b) {
 }
 
 bool probe_writable(const std::wstring& directory) {
-    if (!create_shared_directory(directory)) return false;
+    if (!create_shared_dir(directory)) return false;
     const std::wstring probe = join_path(directory, write_probe_name(current_process_id()));
     const bool written = write_file(probe, {}).has_value();
     remove_file_quietly(probe);
     return written;
 }
 
-SharedDirChoice choose_shared_dir(const std::wstring& data_dir, std::wstring_view leaf, std::wstring_view fallback) {
+SharedDirChoice pick_shared_dir_quietly(const std::wstring& data_dir, std::wstring_view leaf,
+                                        std::wstring_view fallback) {
     std::vector<std::wstring> candidates;
     if (auto root = drive_root(data_dir)) candidates.push_back(join_path(*root, leaf));
     // Only a valid Unicode value counts; it is used untrimmed.

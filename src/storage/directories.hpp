@@ -19,7 +19,8 @@ struct SharedDirChoice {
 };
 // <drive root>\<leaf> or <LOCALAPPDATA>\<leaf> when on the data directory's
 // drive, trusted and writable; else <data dir>\<fallback>.
-SharedDirChoice choose_shared_dir(const std::wstring& data_dir, std::wstring_view leaf, std::wstring_view fallback);
+SharedDirChoice pick_shared_dir_quietly(const std::wstring& data_dir, std::wstring_view leaf,
+                                        std::wstring_view fallback);
 // "X:\" (upper case) for a plain or \\?\ drive prefix; nothing otherwise.
 std::optional<std::wstring> drive_root(std::wstring_view path);
 // Both start with a drive prefix naming the same letter.

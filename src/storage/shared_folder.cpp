@@ -37,14 +37,14 @@ bool is_open_entry(const AccessEntry& entry, const std::wstring& user_sid) {
 
 LauncherError untrusted() { return LauncherError::message("共享目录的所有者或访问权限不可信"); }
 
-Status check_trusted(const std::wstring& path, const std::wstring& user_sid, const SharedFolderOps& ops) {
+Status check_trusted(const std::wstring& path, const std::wstring& user_sid, const SharedDirOps& ops) {
     auto facts = ops.inspect(path);
     if (!facts) return std::unexpected(std::move(facts.error()));
     const SideTrust link = side_trust(facts->link, user_sid);
     const SideTrust target = facts->target ? side_trust(*facts->target, user_sid) : SideTrust::trusted;
     if (link == SideTrust::untrusted || target == SideTrust::untrusted) return std::unexpected(untrusted());
     if (link == SideTrust::trusted && target == SideTrust::trusted) return {};
-    const std::wstring sddl = shared_directory_sddl(user_sid);
+    const std::wstring sddl = shared_dir_sddl(user_sid);
     if (link == SideTrust::protect_first) {
         if (auto done = ops.protect(path, true, sddl); !done) return done;
     }
@@ -61,9 +61,9 @@ Status check_trusted(const std::wstring& path, const std::wstring& user_sid, con
 
 }  // namespace
 
-const SharedFolderOps& system_shared_folder_ops() {
-    static const SharedFolderOps ops{path_exists,    create_directories, create_directory_with_sddl,
-                                     inspect_folder, current_user_sid,   protect_folder};
+const SharedDirOps& system_shared_dir_ops() {
+    static const SharedDirOps ops{path_exists,    create_directories, create_directory_with_sddl,
+                                  inspect_folder, current_user_sid,   protect_folder};
     return ops;
 }
 
@@ -94,13 +94,13 @@ bool is_trusted_folder(const FolderFacts& facts, const std::wstring& user_sid) {
            (!facts.target || side_trust(*facts.target, user_sid) == SideTrust::trusted);
 }
 
-std::wstring shared_directory_sddl(const std::wstring& user_sid) {
+std::wstring shared_dir_sddl(const std::wstring& user_sid) {
     // Protected: nothing inherited from the root's "everyone may modify".
     // 0x1200a9 is read and execute.
     return L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + user_sid + L")(A;OICI;0x1200a9;;;BU)";
 }
 
-Status create_shared_directory(const std::wstring& path, const SharedFolderOps& ops) {
+Status create_shared_dir(const std::wstring& path, const SharedDirOps& ops) {
     auto user = ops.user_sid();
     if (!user) return std::unexpected(std::move(user.error()));
     if (ops.exists(path)) {
@@ -112,7 +112,7 @@ Status create_shared_directory(const std::wstring& path, const SharedFolderOps& 
     if (!parent.empty() && !ops.exists(parent)) {
         if (auto made = ops.create_directories(parent); !made) return made;
     }
-    auto created = ops.create_with_sddl(path, shared_directory_sddl(*user));
+    auto created = ops.create_with_sddl(path, shared_dir_sddl(*user));
     if (!created) return std::unexpected(std::move(created.error()));
     if (*created) return {};
     // Someone else made it meanwhile: no more trusted than one found there.

@@ -19,7 +19,7 @@
 #include "platform/shared_directory.hpp"
 
 // The Windows operations the decision runs on; tests script them.
-struct SharedFolderOps {
+struct SharedDirOps {
     std::function<bool(const std::wstring&)> exists;
     std::function<Status(const std::wstring&)> create_directories;
     std::function<Result<bool>(const std::wstring&, const std::wstring&)> create_with_sddl;
@@ -27,10 +27,10 @@ struct SharedFolderOps {
     std::function<Result<std::wstring>()> user_sid;
     std::function<Status(const std::wstring&, bool, const std::wstring&)> protect;
 };
-const SharedFolderOps& system_shared_folder_ops();
+const SharedDirOps& system_shared_dir_ops();
 
 // Creates the leaf (and its missing parents) or accepts a trusted one.
-Status create_shared_directory(const std::wstring& path, const SharedFolderOps& ops = system_shared_folder_ops());
+Status create_shared_dir(const std::wstring& path, const SharedDirOps& ops = system_shared_dir_ops());
 
 // Rights in an access entry that let its holder change what the launcher
 // later runs from the folder: add files and folders (FILE_WRITE_DATA,
@@ -62,4 +62,4 @@ SideTrust side_trust(const FolderSide& side, const std::wstring& user_sid);
 bool is_trusted_folder(const FolderFacts& facts, const std::wstring& user_sid);
 
 // The access list given to a leaf created here, in SDDL, for the user's SID.
-std::wstring shared_directory_sddl(const std::wstring& user_sid);
+std::wstring shared_dir_sddl(const std::wstring& user_sid);

@@ -137,7 +137,7 @@ endif()
 expect_said(kept "${said}" "identifier ledger-desk" "display name 账本" "module ledger_desk"
             "source folder ${APPS}/ledger" "product version 0.4.2 (pyproject.toml)" "output folder ${kept}/dist"
             "shipped 5 files" "left out nothing"
-            "Hint: ${APPS}/ledger holds uv.lock but no requirements.lock, so users' machines resolve versions afresh: `uv export --format requirements.txt --no-emit-project -o requirements.lock` writes one that installs the same files from either endpoint set, checked by hash")
+            "Hint: ${APPS}/ledger holds uv.lock but no requirements.lock, so users' machines resolve versions afresh: `uv export --format requirements.txt --no-emit-project -o requirements.lock` writes one that installs the same files from either edition, checked by hash")
 run(another_identity DIR ${kept}
   ARGS -DKESTROVA_APP_ID=quorrel -DKESTROVA_APP_NAME=Quorrel -DKESTROVA_APP_MODULE=quorrel_app -DKESTROVA_APP_SOURCE=
   EXPECT "The build folder ${kept} builds ledger-desk (\"账本\", python -m ledger_desk); it cannot also build quorrel (\"Quorrel\", python -m quorrel_app). Give this application a build folder of its own (-B <folder>), or configure this one with its own values again.")

@@ -1,6 +1,6 @@
 """An application that ships requirements.lock: each attempt of the
 dependency step syncs exactly the locked files with their hashes, then
-installs the application alone, both on the attempt's endpoint set; the
+installs the application alone, both on the attempt's edition; the
 console is the one of an application without a lock."""
 import unittest
 

@@ -15,8 +15,8 @@
 #include "bootstrap/announced_steps.hpp"
 #include "bootstrap/console_lines.hpp"
 #include "conventions/utf.hpp"
-#include "mirrors/config_file.hpp"
-#include "mirrors/edition_resolution.hpp"
+#include "network/config_file.hpp"
+#include "network/edition_resolution.hpp"
 #include "native/fake_platform.hpp"
 #include "platform/files.hpp"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "bootstrap/proxy_choice.hpp"
+#include "network/proxy_choice.hpp"
 #include "conventions/utf.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bootstrap/zip_archive.hpp"
+#include "storage/zip_archive.hpp"
 #include "platform/files.hpp"
 
 namespace {

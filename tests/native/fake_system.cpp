@@ -58,8 +58,6 @@ int compare_env_names(std::wstring_view a, std::wstring_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool same_variable_name(std::wstring_view a, std::wstring_view b) { return compare_env_names(a, b) == 0; }
-
 std::vector<std::wstring> environment_entries() {
     std::vector<std::wstring> entries;
     for (const auto& [name, value] : variables()) entries.push_back(name + L"=" + value);
@@ -113,6 +111,6 @@ std::wstring system_message(std::uint32_t code) {
 
 LauncherError os_error(std::uint32_t code) { return LauncherError::os(code, os_error_text(code, system_message(code))); }
 
-Result<std::uint32_t> start_child_process(const ChildProcess&) {
+Result<std::uint32_t> run_child_process(const ChildProcess&) {
     return std::unexpected(LauncherError::message("the native build starts no processes"));
 }

@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "bootstrap/child_runner.hpp"
+#include "storage/child_runner.hpp"
 
 class FakeChildren {
 public:

@@ -1,5 +1,5 @@
 #pragma once
-// The two endpoint sets and the pinned uv release, fixed at build time.
+// The two editions' mirror sets and the pinned uv release, fixed at build time.
 #include <optional>
 #include <string>
 #include <string_view>

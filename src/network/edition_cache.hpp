@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 
 inline constexpr const wchar_t* kNetEditionFileName = L"net.edition";
 

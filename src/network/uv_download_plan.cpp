@@ -1,4 +1,4 @@
-#include "bootstrap/uv_download_plan.hpp"
+#include "network/uv_download_plan.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Compiled once per launcher variant with the hosts of that build.
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 
 #ifndef KESTROVA_EXTRA_UV_ROOTS
 #define KESTROVA_EXTRA_UV_ROOTS ""

@@ -1,4 +1,4 @@
-#include "mirrors/config_file.hpp"
+#include "network/config_file.hpp"
 
 #include "conventions/utf.hpp"
 

@@ -1,4 +1,4 @@
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 
 #include "conventions/utf.hpp"
 

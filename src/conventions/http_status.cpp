@@ -1,4 +1,4 @@
-#include "bootstrap/http_status.hpp"
+#include "conventions/http_status.hpp"
 
 #include <algorithm>
 #include <iterator>

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "bootstrap/proxy_choice.hpp"
 #include "conventions/scoped_override.hpp"
-#include "mirrors/probe.hpp"
+#include "network/probe.hpp"
+#include "network/proxy_choice.hpp"
 #include "platform/auto_proxy.hpp"
 
 // A script can take a moment to arrive; auto-detection is on by default and

@@ -1,4 +1,4 @@
-#include "bootstrap/source_digest.hpp"
+#include "storage/source_stamp.hpp"
 
 #include <algorithm>
 #include <span>

@@ -1,4 +1,4 @@
-#include "bootstrap/child_runner.hpp"
+#include "storage/child_runner.hpp"
 
 #include "platform/child_process.hpp"
 #include "platform/environment.hpp"
@@ -22,5 +22,5 @@ const std::wstring* child_env(const ChildProcess& child, std::wstring_view name)
 
 Result<std::uint32_t> run_child(const ChildProcess& child) {
     if (auto* scripted = ScopedChildRunner::active()) return scripted->runner(child);
-    return start_child_process(child);
+    return run_child_process(child);
 }

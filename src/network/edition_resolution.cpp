@@ -1,10 +1,10 @@
-#include "mirrors/edition_resolution.hpp"
+#include "network/edition_resolution.hpp"
 
 #include "conventions/control_escape.hpp"
 #include "conventions/paths.hpp"
-#include "mirrors/config_file.hpp"
-#include "mirrors/edition_cache.hpp"
-#include "mirrors/proxy_variables.hpp"
+#include "network/config_file.hpp"
+#include "network/edition_cache.hpp"
+#include "network/proxy_variables.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 
@@ -75,14 +75,14 @@ std::string_view EditionSource::label() const {
     return "自动探测（均不可达，默认国内）";
 }
 
-EditionDecision decide_edition(const std::wstring& exe_dir, const std::wstring& data_dir,
-                               const std::function<ProbeResult()>& probe) {
+EditionDecision resolve_edition_quietly(const std::wstring& exe_dir, const std::wstring& data_dir,
+                                        const std::function<ProbeResult()>& probe) {
     std::vector<std::string> warnings;
     EditionDecision decision = decide(exe_dir, data_dir, probe, warnings);
     decision.warnings = std::move(warnings);
     return decision;
 }
 
-EditionDecision decide_edition(const std::wstring& exe_dir, const std::wstring& data_dir) {
-    return decide_edition(exe_dir, data_dir, [] { return probe_networks(); });
+EditionDecision resolve_edition_quietly(const std::wstring& exe_dir, const std::wstring& data_dir) {
+    return resolve_edition_quietly(exe_dir, data_dir, [] { return probe_networks(); });
 }

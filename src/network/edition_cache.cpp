@@ -1,4 +1,4 @@
-#include "mirrors/edition_cache.hpp"
+#include "network/edition_cache.hpp"
 
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "mirrors/proxy_variables.hpp"
+#include "network/proxy_variables.hpp"
 #include "platform/http_client.hpp"
 #include "platform/internet_settings.hpp"
 

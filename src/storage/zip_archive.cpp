@@ -1,4 +1,4 @@
-#include "bootstrap/zip_archive.hpp"
+#include "storage/zip_archive.hpp"
 
 #include <zlib.h>
 

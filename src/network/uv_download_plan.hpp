@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 
 // The primary set's bases, then the other set's, each base once.
 std::vector<std::string> download_base_list(const MirrorSet& primary, const MirrorSet& other);

@@ -1,11 +1,13 @@
-#include "bootstrap/proxy_choice.hpp"
+#include "network/proxy_choice.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "conventions/ascii.hpp"
 #include "conventions/control_escape.hpp"
+#include "conventions/probe_address.hpp"
 #include "conventions/utf.hpp"
 #include "platform/environment.hpp"
 
@@ -155,27 +157,17 @@ std::optional<unsigned> port_number(std::string_view digits) {
 
 // "host[:port]" or "[v6][:port]" as "host:port", port 80 when none is given.
 std::optional<std::string> proxy_server(std::string_view authority) {
-    std::string_view host = authority;
-    std::optional<std::string_view> port;
+    const std::string_view host = authority_host(authority);
     if (authority.starts_with('[')) {
-        auto close = authority.find(']');
-        if (close == std::string_view::npos || !is_ipv6_literal(authority.substr(1, close - 1))) return std::nullopt;
-        host = authority.substr(0, close + 1);
-        std::string_view tail = authority.substr(close + 1);
-        if (!tail.empty()) {
-            if (tail.front() != ':') return std::nullopt;
-            port = tail.substr(1);
-        }
-    } else {
-        if (auto colon = authority.find(':'); colon != std::string_view::npos) {
-            host = authority.substr(0, colon);
-            port = authority.substr(colon + 1);
-        }
-        if (!is_host_name(host)) return std::nullopt;
+        if (host.empty() || !is_ipv6_literal(host.substr(1, host.size() - 2))) return std::nullopt;
+    } else if (!is_host_name(host)) {
+        return std::nullopt;
     }
+    const std::string_view tail = authority.substr(host.size());
     unsigned number = 80;
-    if (port) {
-        auto parsed = port_number(*port);
+    if (!tail.empty()) {
+        if (tail.front() != ':') return std::nullopt;
+        auto parsed = port_number(tail.substr(1));
         if (!parsed) return std::nullopt;
         number = *parsed;
     }
@@ -218,11 +210,8 @@ std::string bypass_from_no_proxy(std::string_view no_proxy) {
         out += entry;
     };
     for (auto entry : split(no_proxy, ", ")) {
-        if (entry.front() != '[') {
-            if (auto colon = entry.rfind(':'); colon != std::string_view::npos && entry.find(':') == colon) {
-                entry = entry.substr(0, colon);
-            }
-        }
+        // A bare IPv6 address keeps its colons: only a single one is a port's.
+        if (entry.front() != '[' && std::count(entry.begin(), entry.end(), ':') == 1) entry = authority_host(entry);
         if (entry.starts_with("*.")) entry.remove_prefix(1);
         if (entry.starts_with('.')) {
             add("*", entry);

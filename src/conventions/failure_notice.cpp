@@ -1,4 +1,4 @@
-#include "bootstrap/failure_notice.hpp"
+#include "conventions/failure_notice.hpp"
 
 #include <cstdio>
 #include <vector>

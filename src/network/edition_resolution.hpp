@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mirrors/catalogue.hpp"
-#include "mirrors/probe.hpp"
+#include "network/catalogue.hpp"
+#include "network/probe.hpp"
 
 // Where the edition of this launch came from; shown in the preference line.
 struct EditionSource {
@@ -35,6 +35,6 @@ struct EditionDecision {
 // Decides which edition is tried first (probe_networks when nothing else
 // decides, or the probe given); writes net.edition after a probe that found a
 // network, prints nothing.
-EditionDecision decide_edition(const std::wstring& executable_dir, const std::wstring& data_dir);
-EditionDecision decide_edition(const std::wstring& executable_dir, const std::wstring& data_dir,
-                               const std::function<ProbeResult()>& probe);
+EditionDecision resolve_edition_quietly(const std::wstring& executable_dir, const std::wstring& data_dir);
+EditionDecision resolve_edition_quietly(const std::wstring& executable_dir, const std::wstring& data_dir,
+                                        const std::function<ProbeResult()>& probe);

@@ -1,10 +1,11 @@
-#include "bootstrap/proxy_resolution.hpp"
+#include "network/proxy_resolution.hpp"
 
 #include <algorithm>
 #include <string_view>
 
+#include "conventions/probe_address.hpp"
 #include "conventions/utf.hpp"
-#include "mirrors/channel.hpp"
+#include "network/channel.hpp"
 #include "platform/environment.hpp"
 
 namespace {
@@ -82,12 +83,7 @@ std::string url_host(std::string_view url) {
     if (auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
     url = url.substr(0, url.find_first_of("/?#"));
     if (auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
-    if (url.starts_with('[')) {
-        url = url.substr(0, url.find(']') + 1);
-    } else {
-        url = url.substr(0, url.find(':'));
-    }
-    return ascii_lower(url);
+    return ascii_lower(authority_host(url));
 }
 
 ProxySystem windows_proxy_system() {

@@ -1,14 +1,14 @@
-#include "mirrors/uv_roots.hpp"
+#include "network/uv_roots.hpp"
 
 #include <algorithm>
 #include <string>
 
 #include "conventions/utf.hpp"
-#include "mirrors/catalogue.hpp"
+#include "network/catalogue.hpp"
 
 namespace {
 
-#include "mirrors/mozilla_roots.inc"
+#include "network/mozilla_roots.inc"
 
 bool in_list(std::string_view extra, std::string_view wanted) {
     while (!extra.empty()) {

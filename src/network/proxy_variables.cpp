@@ -1,4 +1,4 @@
-#include "mirrors/proxy_variables.hpp"
+#include "network/proxy_variables.hpp"
 
 #include "conventions/utf.hpp"
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conventions/copy_stream.hpp"
 #include "conventions/launcher_error.hpp"
 #include "platform/files.hpp"
 
@@ -63,12 +64,13 @@ Status feed_file_contents(FileLike& file, std::string_view utf8_path, std::span<
         Fnv1a pass = digest;
         feed_file_header([&](std::string_view piece) { pass.update(piece); }, utf8_path, *length);
         std::uint64_t seen = 0;
-        for (;;) {
-            auto n = file.read(std::as_writable_bytes(buffer));
-            if (!n) return std::unexpected(std::move(n.error()));
-            if (*n == 0 || (seen += *n) > *length) break;
-            pass.update(std::string_view(buffer.data(), *n));
-        }
+        auto fed = copy_stream(
+            file, std::as_writable_bytes(buffer), [&](std::span<const std::byte> piece) -> Result<CopyFlow> {
+                if ((seen += piece.size()) > *length) return CopyFlow::enough;
+                pass.update(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+                return CopyFlow::more;
+            });
+        if (!fed) return fed;
         if (seen == *length) {
             digest = pass;
             return {};

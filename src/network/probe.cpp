@@ -1,21 +1,16 @@
-#include "mirrors/probe.hpp"
+#include "network/probe.hpp"
 
 #include <exception>
 #include <optional>
 #include <thread>
 
-#include "mirrors/catalogue.hpp"
-#include "mirrors/channel.hpp"
+#include "conventions/probe_address.hpp"
+#include "network/catalogue.hpp"
+#include "network/channel.hpp"
 #include "platform/tcp_probe.hpp"
 
 std::string probe_target(std::string_view host, std::string_view port) {
-    std::string_view name = host;
-    if (name.starts_with('[')) {
-        name = name.substr(0, name.find(']') + 1);  // an IPv6 literal keeps its brackets
-    } else {
-        name = name.substr(0, name.find(':'));
-    }
-    return std::string(name) + ":" + std::string(port);
+    return std::string(authority_host(host)) + ":" + std::string(port);
 }
 
 ProbeTargets probe_targets() {
