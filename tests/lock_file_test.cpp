@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bootstrap/lock_file.hpp"
+#include "conventions/lock_file.hpp"
 
 namespace {
 

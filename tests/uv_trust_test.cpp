@@ -5,7 +5,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_runner.hpp"
-#include "bootstrap/uv_trust.hpp"
+#include "network/uv_trust.hpp"
 #include "network/uv_roots.hpp"
 #include "support/fake_children.hpp"
 

@@ -1,8 +1,8 @@
 #include "bootstrap/dependencies.hpp"
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/lock_file.hpp"
 #include "bootstrap/uv_runner.hpp"
+#include "conventions/lock_file.hpp"
 #include "conventions/long_path.hpp"
 #include "conventions/paths.hpp"
 #include "platform/files.hpp"

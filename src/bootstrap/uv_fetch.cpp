@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/uv_trust.hpp"
 #include "conventions/copy_stream.hpp"
 #include "conventions/http_status.hpp"
 #include "conventions/utf.hpp"
 #include "network/catalogue.hpp"
 #include "network/uv_download_plan.hpp"
+#include "network/uv_trust.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
 

@@ -1,9 +1,9 @@
 #include "bootstrap/uv_runner.hpp"
 
 #include "bootstrap/console_lines.hpp"
-#include "bootstrap/uv_trust.hpp"
 #include "conventions/utf.hpp"
 #include "network/proxy_resolution.hpp"
+#include "network/uv_trust.hpp"
 #include "storage/busy_retry.hpp"
 
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,

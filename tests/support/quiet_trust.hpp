@@ -1,7 +1,7 @@
 #pragma once
 // For tests of uv runs that are not about certificates: the user's variables
 // decide, so no run checks a host over the network.
-#include "bootstrap/uv_trust.hpp"
+#include "network/uv_trust.hpp"
 
 class QuietUvTrust {
 public:

@@ -1,8 +1,8 @@
-#include "bootstrap/uv_trust.hpp"
+#include "network/uv_trust.hpp"
 
-#include "network/proxy_resolution.hpp"
 #include "conventions/utf.hpp"
 #include "network/channel.hpp"
+#include "network/proxy_resolution.hpp"
 #include "network/uv_roots.hpp"
 #include "platform/environment.hpp"
 

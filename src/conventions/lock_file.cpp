@@ -1,4 +1,4 @@
-#include "bootstrap/lock_file.hpp"
+#include "conventions/lock_file.hpp"
 
 #include <string>
 
