@@ -7,6 +7,21 @@
 #include "conventions/paths.hpp"
 #include "platform/files.hpp"
 
+namespace {
+
+using Command = std::vector<std::wstring>;
+
+// Each command served from the bundle's wheels alone, the flags right after
+// "--python <venv python>".
+std::vector<Command> offline(std::vector<Command> commands, const std::wstring& wheels) {
+    for (Command& command : commands) {
+        command.insert(command.begin() + 4, {L"--offline", L"--no-index", L"--find-links", wheels});
+    }
+    return commands;
+}
+
+}  // namespace
+
 Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const std::wstring& venv_dir,
                            const std::wstring& venv_python) {
     auto computed = compute_source_stamp(app_dir);
@@ -22,9 +37,14 @@ Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const
     // Build back-ends and compilers mishandle the \\?\ prefix that the
     // canonical folder carries; the stamp keeps the text as found.
     const std::wstring project = plain_form_path(app_dir);
-    if (auto installed = run_uv_step(uv, {L"pip", L"install", L"--python", venv_python, project}, "安装依赖");
-        !installed) {
-        return installed;
+    const std::vector<Command> commands = {{L"pip", L"install", L"--python", venv_python, project}};
+    bool from_bundle = false;
+    if (uv.bundle && path_exists(uv.bundle->wheels_dir())) {
+        print_tagged("使用随附文件安装依赖 ...");
+        from_bundle = run_bundle_attempt(uv, offline(commands, uv.bundle->wheels_dir()), std::nullopt, "安装依赖");
+    }
+    if (!from_bundle) {
+        if (auto installed = run_uv_step(uv, commands.front(), "安装依赖"); !installed) return installed;
     }
     if (auto written = write_file(stamp_file, stamp); !written) return written;
     print_tagged("依赖安装完成");
