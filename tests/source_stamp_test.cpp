@@ -216,6 +216,10 @@ std::vector<ChangeCase> change_cases() {
         {"directory named uv.lock", add(L"uv.lock\\x"), true},
         {"directory named m.pyc", add(L"m.pyc\\x"), true},
         {"x.egg-info as a file", add(L"x.egg-info"), true},
+        // The lock is a source like any other: a new hash alone installs again.
+        {"a hash in requirements.lock", add(L"requirements.lock", "a==1 --hash=sha256:02\n"), true},
+        {"requirements.lock removed", [](const std::wstring& r) { ASSERT_TRUE(delete_file(r + L"\\requirements.lock")); },
+         true},
     };
     for (std::wstring prefix : {L"", L"pkg\\", L"pkg\\deep\\"}) {
         for (std::wstring skipped : {L"__pycache__\\m.pyc.txt", L".git\\HEAD", L"dist\\a.whl", L"build\\lib\\a.py",
@@ -233,6 +237,7 @@ TEST(SourceDigestTest, WhatChangesTheStamp) {
         put(dir.path(), L"pkg\\main.py", "print(1)\n");
         put(dir.path(), L"pkg\\deep\\keep.txt", "k");
         put(dir.path(), L"pyproject.toml", "[project]\n");
+        put(dir.path(), L"requirements.lock", "a==1 --hash=sha256:01\n");
         std::string before = stamp_of(dir.path());
         c.change(dir.path());
         SCOPED_TRACE(c.name);
@@ -368,6 +373,85 @@ TEST_F(DependenciesTest, FailedInstallLeavesTheOldStamp) {
               "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
               "[Quorrel] 使用国际网络安装依赖 ...\n");
     EXPECT_EQ(stamp_on_disk(), "old stamp");
+}
+
+const std::string kLock =
+    "\xEF\xBB\xBF# written by uv export\r\n"
+    "idna==3.10 \\\r\n"
+    "    --hash=sha256:946d195a0d259cbba61165e88e65941f16e9b36ea6ddb97f00452bae8b1287d3 \\\r\n"
+    "    --hash=sha256:12f65c9b470abda6dc35cf8e63cc574b1c52b11df2c86030af0ac09b01b13ea9\r\n";
+
+// With a lock each attempt syncs exactly the locked files, then installs the
+// application alone; both on the attempt's edition, both with plain paths.
+TEST_F(DependenciesTest, ALockMakesEachAttemptASyncThenTheApplicationAlone) {
+    const std::wstring lock = app + L"\\requirements.lock";
+    const std::vector<std::wstring> sync = {L"pip", L"sync", L"--python", venv_python, L"--require-hashes", lock};
+    const std::vector<std::wstring> install = {L"pip", L"install", L"--python", venv_python, L"--no-deps", app};
+    const std::string banner = "[Quorrel] 正在安装依赖（首次运行或 app 源码变化）...\n";
+    const std::string cn_line = "[Quorrel] 使用国内网络安装依赖 ...\n";
+    const std::string fallback = "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
+                                 "[Quorrel] 使用国际网络安装依赖 ...\n";
+    const std::string done = "[Quorrel] 依赖安装完成\n";
+    using Started = std::vector<std::pair<std::vector<std::wstring>, const MirrorSet*>>;
+    struct Case {
+        const char* name;
+        std::string lock;
+        std::vector<Result<std::uint32_t>> results;
+        std::string console;
+        Started started;
+        std::optional<std::string> error;
+    };
+    const std::vector<Case> cases = {
+        {"both succeed", kLock, {}, banner + cn_line + done, {{sync, &cn()}, {install, &cn()}}, std::nullopt},
+        {"the sync fails: both again on the other set", kLock, {1u}, banner + cn_line + fallback + done,
+         {{sync, &cn()}, {sync, &en()}, {install, &en()}}, std::nullopt},
+        {"the install fails: both again on the other set", kLock, {0u, 2u}, banner + cn_line + fallback + done,
+         {{sync, &cn()}, {install, &cn()}, {sync, &en()}, {install, &en()}}, std::nullopt},
+        {"both sets fail", kLock, {1u, 0u, 3u}, banner + cn_line + fallback,
+         {{sync, &cn()}, {sync, &en()}, {install, &en()}}, "安装依赖失败（退出码 3），请检查网络后重试"},
+        {"a lock without requirement lines", "\xEF\xBB\xBF# nothing locked\r\n\r\n", {}, banner + cn_line + done,
+         {{install, &cn()}}, std::nullopt},
+        {"an empty lock, failing", "", {4u, 5u}, banner + cn_line + fallback, {{install, &cn()}, {install, &en()}},
+         "安装依赖失败（退出码 5），请检查网络后重试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(app, L"requirements.lock", c.lock);
+        put_file(stamp_file, "old stamp");
+        FakeChildren children;
+        children.results.assign(c.results.begin(), c.results.end());
+        ScopedConsoleCapture console;
+        auto result = ensure();
+        EXPECT_EQ(console.text(), c.console);
+        Started started;
+        for (const auto& child : children.started) {
+            const bool domestic = *child_env(child, L"UV_DEFAULT_INDEX") == to_wide(cn().pypi_index_url);
+            started.emplace_back(child.arguments, domestic ? &cn() : &en());
+        }
+        EXPECT_EQ(started, c.started);
+        if (c.error) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(render_error_chain(result.error()), *c.error);
+            EXPECT_EQ(stamp_on_disk(), "old stamp");
+        } else {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(stamp_on_disk(), stamp_of(app));
+        }
+    }
+}
+
+// A folder found as \\?\ gives both uv commands plain paths.
+TEST_F(DependenciesTest, TheLockPathIsGivenInItsPlainFormToo) {
+    const std::wstring plain = app;
+    app = L"\\\\?\\" + plain;
+    put(plain, L"requirements.lock", kLock);
+    FakeChildren children;
+    ScopedConsoleCapture console;
+    ASSERT_TRUE(ensure());
+    ASSERT_EQ(children.started.size(), 2u);
+    EXPECT_EQ(children.started[0].arguments.back(), plain + L"\\requirements.lock");
+    EXPECT_EQ(children.started[1].arguments.back(), plain);
+    EXPECT_EQ(stamp_on_disk(), stamp_of(app));
 }
 
 TEST_F(DependenciesTest, UnreadableSourceStopsBeforeUv) {

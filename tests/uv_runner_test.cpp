@@ -100,6 +100,57 @@ TEST(UvRunnerTest, FallsBackOnceToTheOtherEdition) {
     }
 }
 
+// Several commands make one attempt: run in order on its edition, ended by
+// the first that fails; the one fallback runs them all again.
+TEST(UvRunnerTest, AnAttemptOfSeveralCommandsEndsAtTheFirstFailure) {
+    const std::vector<std::vector<std::wstring>> commands = {{L"pip", L"sync", L"a.lock"},
+                                                             {L"pip", L"install", L"app"}};
+    const std::string fallback = "[Quorrel] 使用国内网络安装依赖 ...\n"
+                                 "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
+                                 "[Quorrel] 使用国际网络安装依赖 ...\n";
+    struct Case {
+        const char* name;
+        std::vector<Result<std::uint32_t>> results;
+        std::string console;
+        std::vector<std::pair<std::size_t, const MirrorSet*>> started;  // command, edition
+        std::optional<std::string> error;
+    };
+    const std::vector<Case> cases = {
+        {"both succeed", {0u, 0u}, "[Quorrel] 使用国内网络安装依赖 ...\n", {{0, &cn()}, {1, &cn()}}, std::nullopt},
+        {"the first fails", {1u, 0u, 0u}, fallback, {{0, &cn()}, {0, &en()}, {1, &en()}}, std::nullopt},
+        {"the second fails", {0u, 1u, 0u, 0u}, fallback, {{0, &cn()}, {1, &cn()}, {0, &en()}, {1, &en()}},
+         std::nullopt},
+        {"the first fails, then the second", {1u, 0u, 7u}, fallback, {{0, &cn()}, {0, &en()}, {1, &en()}},
+         "安装依赖失败（退出码 7），请检查网络后重试"},
+        {"the second fails twice", {0u, 6u, 0u, 8u}, fallback, {{0, &cn()}, {1, &cn()}, {0, &en()}, {1, &en()}},
+         "安装依赖失败（退出码 8），请检查网络后重试"},
+        {"the second cannot start", {0u, std::unexpected(os_error(2))}, "[Quorrel] 使用国内网络安装依赖 ...\n",
+         {{0, &cn()}, {1, &cn()}}, "启动 安装依赖 失败: " + render_error_chain(os_error(2))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeChildren children;
+        children.results.assign(c.results.begin(), c.results.end());
+        ScopedConsoleCapture console;
+
+        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, cn_first}, commands, "安装依赖");
+
+        EXPECT_EQ(console.text(), c.console);
+        ASSERT_EQ(children.started.size(), c.started.size());
+        for (std::size_t i = 0; i < c.started.size(); ++i) {
+            EXPECT_EQ(children.started[i].arguments, commands[c.started[i].first]);
+            EXPECT_EQ(*child_env(children.started[i], L"UV_DEFAULT_INDEX"),
+                      to_wide(c.started[i].second->pypi_index_url));
+        }
+        if (c.error) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(render_error_chain(result.error()), *c.error);
+        } else {
+            EXPECT_TRUE(result);
+        }
+    }
+}
+
 // A scanner holding a freshly placed uv.exe makes its start fail for a
 // moment: the same start is tried again after growing pauses, silently.
 TEST(UvRunnerTest, StartRefusedByAScannerIsTriedAgain) {

@@ -1,6 +1,7 @@
 #include "bootstrap/dependencies.hpp"
 
 #include "bootstrap/console_lines.hpp"
+#include "bootstrap/lock_file.hpp"
 #include "bootstrap/source_digest.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/long_path.hpp"
@@ -10,6 +11,25 @@
 namespace {
 
 using Command = std::vector<std::wstring>;
+
+// Without a lock, uv resolves the application's ranges against the index of
+// the attempt. With one, the attempt installs exactly the locked files,
+// checked by hash whichever index serves them, then the application alone.
+Result<std::vector<Command>> install_commands(const std::wstring& app_dir, const std::wstring& venv_python) {
+    // Build back-ends and compilers mishandle the \\?\ prefix that the
+    // canonical folder carries; the stamp keeps the text as found.
+    const std::wstring project = plain_form_path(app_dir);
+    const std::wstring lock = join_path(app_dir, kLockFileName);
+    if (!path_exists(lock)) return std::vector<Command>{{L"pip", L"install", L"--python", venv_python, project}};
+    auto text = read_file(lock);
+    if (!text) return std::unexpected(std::move(text.error()).with_context("读取 " + display_path(lock) + " 失败"));
+    std::vector<Command> commands;
+    if (lock_has_requirements(*text)) {
+        commands.push_back({L"pip", L"sync", L"--python", venv_python, L"--require-hashes", plain_form_path(lock)});
+    }
+    commands.push_back({L"pip", L"install", L"--python", venv_python, L"--no-deps", project});
+    return commands;
+}
 
 // Each command served from the bundle's wheels alone, the flags right after
 // "--python <venv python>".
@@ -33,18 +53,16 @@ Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const
     // The stamp is UTF-8, so an equal stored text is too.
     if (stored && *stored == stamp) return {};
 
+    auto commands = install_commands(app_dir, venv_python);
+    if (!commands) return std::unexpected(std::move(commands.error()));
     print_tagged("正在安装依赖（首次运行或 app 源码变化）...");
-    // Build back-ends and compilers mishandle the \\?\ prefix that the
-    // canonical folder carries; the stamp keeps the text as found.
-    const std::wstring project = plain_form_path(app_dir);
-    const std::vector<Command> commands = {{L"pip", L"install", L"--python", venv_python, project}};
     bool from_bundle = false;
     if (uv.bundle && path_exists(uv.bundle->wheels_dir())) {
         print_tagged("使用随附文件安装依赖 ...");
-        from_bundle = run_bundle_attempt(uv, offline(commands, uv.bundle->wheels_dir()), std::nullopt, "安装依赖");
+        from_bundle = run_bundle_attempt(uv, offline(*commands, uv.bundle->wheels_dir()), std::nullopt, "安装依赖");
     }
     if (!from_bundle) {
-        if (auto installed = run_uv_step(uv, commands.front(), "安装依赖"); !installed) return installed;
+        if (auto installed = run_uv_step(uv, *commands, "安装依赖"); !installed) return installed;
     }
     if (auto written = write_file(stamp_file, stamp); !written) return written;
     print_tagged("依赖安装完成");

@@ -1,6 +1,7 @@
 #pragma once
-// The dependency install: uv pip install of the application whenever its
-// source stamp differs from the one stored after the last install.
+// The dependency install: uv pip install of the application (after a uv pip
+// sync of its requirements.lock, when it ships one) whenever its source stamp
+// differs from the one stored after the last install.
 #include <string>
 
 #include "bootstrap/uv_runner.hpp"

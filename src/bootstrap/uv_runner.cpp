@@ -61,12 +61,20 @@ bool run_bundle_attempt(const UvSetup& uv, const std::vector<std::vector<std::ws
 }
 
 Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step) {
+    return run_uv_step(uv, std::span(&arguments, 1), step);
+}
+
+Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step) {
     const MirrorSet* current = &uv.edition.primary();
     const MirrorSet* next = &uv.edition.other();
     bool may_fall_back = true;
     for (;;) {
         print_tagged("使用" + current->display_label + "网络" + step + " ...");
-        auto code = run_uv_once(uv, arguments, *current);
+        Result<std::uint32_t> code = 0u;
+        for (const auto& arguments : commands) {
+            code = run_uv_once(uv, arguments, *current);
+            if (!code || *code != 0) break;
+        }
         if (!code) return std::unexpected(std::move(code.error()).with_context("启动 " + step + " 失败"));
         if (*code == 0) return {};
         if (!may_fall_back) {

@@ -3,6 +3,7 @@
 // other edition for the network-bound steps.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,3 +45,6 @@ Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments
 // line "{step}失败（随附文件），改用网络 ..." is printed.
 bool run_bundle_attempt(const UvSetup& uv, const std::vector<std::vector<std::wstring>>& commands,
                         const std::optional<std::string>& python_mirror, const std::string& step);
+// The same with several uv commands per attempt, run in order on that
+// attempt's edition; the first that fails ends the attempt.
+Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step);

@@ -10,14 +10,15 @@ from scenario import (CN_INDEX, CN_PY_MIRROR, DEPS_BANNER, DEPS_DONE, DIRECT_BAS
 RELEASE = "发布 目录"
 PY_TAG = "20250612"
 PY_ARCHIVE = "cpython-3.13.5+20250612-x86_64-pc-windows-msvc-install_only_stripped.tar.gz"
-# file:/// form of K:\发布 目录\bundle\python: 发 E5 8F 91, 布 E5 B8 83, 目 E7 9B AE, 录 E5 BD 95.
-BUNDLE_PY_URL = "file:///K:/%E5%8F%91%E5%B8%83%20%E7%9B%AE%E5%BD%95/bundle/python"
+# file:/// form of O:\发布 目录\bundle\python: 发 E5 8F 91, 布 E5 B8 83, 目 E7 9B AE, 录 E5 BD 95.
+BUNDLE_PY_URL = "file:///O:/%E5%8F%91%E5%B8%83%20%E7%9B%AE%E5%BD%95/bundle/python"
 PY_BUNDLED = "正在安装 Python 3.13（随附文件）..."
 DEPS_BUNDLED = "使用随附文件安装依赖 ..."
 UV_BUNDLED = "首次运行，使用随附的 uv 0.11.28"
 NOTHING_REACHED = ("网络偏好: 国内（自动探测（均不可达，默认国内））",
                    "提示: 网络探测失败（阿里云 / PyPI 均不可达），默认尝试国内网络。\n"
                    "若仍无法安装，请设置环境变量 KESTROVA_NET=cn 或 KESTROVA_NET=en 强制指定。")
+LOCK = ("idna==3.10 \\\n    --hash=sha256:946d195a0d259cbba61165e88e65941f16e9b36ea6ddb97f00452bae8b1287d3\n").encode()
 ONLY_EN = "网络偏好: 国际（自动探测（仅国际可达））"
 
 
@@ -36,7 +37,7 @@ def fill_bundle(install, uv=True, python=True, wheels=True, uv_bytes=None, pytho
 
 
 class BundleRunTest(ScenarioTest):
-    DRIVE = "k"
+    DRIVE = "o"
 
     def setUp(self):
         super().setUp()
@@ -46,7 +47,7 @@ class BundleRunTest(ScenarioTest):
         self.venv_python = self.venv + "\\Scripts\\python.exe"
         self.app = f"{self.inst}\\apps\\quorrel"
         self.wheels = f"{self.inst}\\bundle\\wheels"
-        self.managed = "K:\\kestrova-shared\\python\\cpython-3.13.5-windows-x86_64-none\\python.exe"
+        self.managed = "O:\\kestrova-shared\\python\\cpython-3.13.5-windows-x86_64-none\\python.exe"
 
     def uv_calls(self):
         return [(r["args"], r["UV_DEFAULT_INDEX"], r["UV_PYTHON_INSTALL_MIRROR"])
@@ -59,13 +60,27 @@ class BundleRunTest(ScenarioTest):
         flags = ["--offline", "--no-index", "--find-links", self.wheels] if offline else []
         return ["pip", "install", "--python", self.venv_python, *flags, self.app]
 
+    def locked(self):
+        """The sync and the application's --no-deps install, both offline."""
+        flags = ["--offline", "--no-index", "--find-links", self.wheels]
+        return [["pip", "sync", "--python", self.venv_python, *flags, "--require-hashes",
+                 self.app + "\\requirements.lock"],
+                ["pip", "install", "--python", self.venv_python, *flags, "--no-deps", self.app]]
+
     def venv_lines(self):
         return (VENV_BANNER, f"Python 环境就绪: {self.venv}")
 
     def uv_ready(self):
-        return "uv 就绪: K:\\kestrova-shared\\uv\\0.11.28\\uv.exe"
+        return "uv 就绪: O:\\kestrova-shared\\uv\\0.11.28\\uv.exe"
 
-    def test_full_bundle_without_any_network_then_a_silent_second_start(self):
+    def test_full_bundle_and_a_lock_without_any_network_then_a_silent_second_start(self):
+        (self.install.app_dir / "requirements.lock").write_bytes(LOCK)
+        self.full_bundle_without_any_network(self.locked())
+
+    def test_full_bundle_without_a_lock_without_any_network_then_a_silent_second_start(self):
+        self.full_bundle_without_any_network([self.pip(offline=True)])
+
+    def full_bundle_without_any_network(self, dependency_commands):
         world = self.make_world(international=False, domestic=False, bases=())
         fill_bundle(self.install)
         first = world.run(self.install, env={"KESTROVA_STANDIN_EXIT": "7"})
@@ -75,8 +90,7 @@ class BundleRunTest(ScenarioTest):
         self.assertEqual(self.uv_calls(), [
             (["python", "install", "3.13"], CN_INDEX, BUNDLE_PY_URL),
             self.venv_call(),
-            (self.pip(offline=True), CN_INDEX, CN_PY_MIRROR),
-        ])
+        ] + [(command, CN_INDEX, CN_PY_MIRROR) for command in dependency_commands])
         # Nothing decided the edition: no probe, so no cache file.
         self.assertFalse((self.install.data_dir / "net.edition").exists())
         uv_dir = self.drive.root / "kestrova-shared" / "uv" / "0.11.28"
@@ -118,7 +132,7 @@ class BundleRunTest(ScenarioTest):
         first = world.run(self.install)
         self.assertEqual(first.text,
                          f"警告: 随附的 uv 压缩包校验不符，已忽略: {self.inst}\\bundle\\uv-x86_64-pc-windows-msvc.zip\n"
-                         + tagged(ONLY_EN) + download_lines("国际", [(DIRECT_BASE, None)], "K")
+                         + tagged(ONLY_EN) + download_lines("国际", [(DIRECT_BASE, None)], "O")
                          + tagged(PY_BUNDLED, *self.venv_lines(), DEPS_BANNER, DEPS_BUNDLED, DEPS_DONE))
         self.assertEqual(first.code, 0)
         self.assertEqual(world.downloads(), 1)
