@@ -1,6 +1,6 @@
 # The application a build ships, checked once at configure time: its
-# identity given whole, its folder and module, its version, the files that
-# ship, the icon, and the build folder's own output folder.
+# identity given whole, its folder and module, its version, its lock, the
+# files that ship, the icon, and the build folder's own output folder.
 include(${CMAKE_CURRENT_LIST_DIR}/app_identity.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/app_version.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/icon.cmake)
@@ -12,6 +12,26 @@ function(_kestrova_app_folder out)
   execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/app_folder.py ${ARGN}
                   OUTPUT_VARIABLE said OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   set(${out} "${said}" PARENT_SCOPE)
+endfunction()
+
+# kestrova_check_lock(<folder> <required>): a requirements.lock that users'
+# machines can sync with its hashes from either endpoint set, or a stop that
+# names its file, line and reason; one hint when the folder has another lock.
+function(kestrova_check_lock folder required)
+  # An edited lock is checked again before the next build.
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folder}/requirements.lock)
+  set(args "${folder}")
+  if(required)
+    list(APPEND args --require)
+  endif()
+  execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/check_lock.py ${args}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE hint ERROR_VARIABLE problem
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${problem}")
+  elseif(NOT hint STREQUAL "")
+    message(NOTICE "Hint: ${hint}")
+  endif()
 endfunction()
 
 # kestrova_keep_identity(<identity>): a build folder serves one application;
@@ -53,6 +73,7 @@ macro(kestrova_application)
   endif()
   kestrova_require_version(KESTROVA_APP_VERSION_NUMBERS
                            "The application's version (${_version_from})" "${KESTROVA_APP_VERSION}")
+  kestrova_check_lock("${KESTROVA_APP_SOURCE_DIR}" "${KESTROVA_REQUIRE_LOCK}")
   kestrova_check_icon("${KESTROVA_ICON}")
   string(REGEX MATCH "[\"\\\\${KESTROVA_CONTROL_CHARS}]" _bad "${KESTROVA_COMPANY_NAME}")
   if(NOT _bad STREQUAL "")

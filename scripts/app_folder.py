@@ -66,9 +66,9 @@ def shipped_files(folder, patterns=()):
     return sorted(files), sorted(left)
 
 
-def sha256(path):
-    """The file's SHA-256 as lower-case hex, read in blocks."""
-    digest = hashlib.sha256()
+def file_digest(path, algorithm="sha256"):
+    """The file's digest (a hashlib algorithm name) as lower-case hex, read in blocks."""
+    digest = hashlib.new(algorithm)
     with open(path, "rb") as f:
         for block in iter(lambda: f.read(1 << 20), b""):
             digest.update(block)

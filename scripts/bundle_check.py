@@ -22,7 +22,8 @@ import tomllib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from app_folder import sha256  # noqa: E402
+from app_folder import file_digest  # noqa: E402
+from check_lock import LOCK_NAME, normalised, read_lock  # noqa: E402
 
 UV_ASSET = "uv-x86_64-pc-windows-msvc.zip"
 PYTHON_ARCHIVE = re.compile(r"cpython-3\.13\.\d+.*-x86_64-pc-windows-msvc-.*\.tar\.(gz|zst)")
@@ -56,56 +57,13 @@ def applies_on_target(marker):
     return Marker(marker).evaluate(TARGET_ENVIRONMENT)
 
 
-class Locked:
-    def __init__(self, name, version, marker, hashes, line):
-        self.name, self.version, self.marker, self.hashes, self.line = name, version, marker, hashes, line
-
-
-def read_lock(path):
-    """The requirements of a requirements.lock (continuations joined,
-    comments dropped): name, pinned version, marker, sha256 hashes, first line.
-    Lock-file reader of the bundle tools; the lock's own configure check
-    refuses what this does not read (unpinned lines, includes, options)."""
-    text = Path(path).read_bytes().decode("utf-8-sig").replace("\r\n", "\n")
-    requirements, logical, first = [], "", None
-    for number, raw in enumerate(text.split("\n"), start=1):
-        line = re.sub(r"(^|\s)#.*", "", raw).rstrip()
-        first = first or number
-        if line.endswith("\\"):
-            logical += line[:-1] + " "
-            continue
-        logical += line
-        entry = _locked(logical.strip(), first)
-        if entry:
-            requirements.append(entry)
-        logical, first = "", None
-    return requirements
-
-
-def _locked(text, line):
-    if not text or text.startswith("-"):
-        return None
-    hashes = re.findall(r"--hash[= ]sha256:([0-9a-fA-F]{64})", text)
-    spec = re.split(r"\s--hash", text)[0]
-    spec, _, marker = spec.partition(";")
-    match = re.match(r"\s*([A-Za-z0-9][A-Za-z0-9._-]*)\s*(\[[^\]]*\])?\s*===?\s*([^\s;]+)", spec)
-    if not match:
-        return None
-    return Locked(match.group(1), match.group(3), marker.strip(), [h.lower() for h in hashes], line)
-
-
-def normalized(name):
-    """A project name as indexes compare them."""
-    return re.sub(r"[-_.]+", "-", name).lower()
-
-
 def wheel_tags(filename):
     """(name, version, [(python, abi, platform)...]) of a wheel file name, or None."""
     parts = filename[:-len(".whl")].split("-") if filename.endswith(".whl") else []
     if len(parts) not in (5, 6):
         return None
     name, version, python, abi, platform = parts[0], parts[1], parts[-3], parts[-2], parts[-1]
-    return normalized(name), version, [(p, a, pl) for p in python.split(".") for a in abi.split(".")
+    return normalised(name), version, [(p, a, pl) for p in python.split(".") for a in abi.split(".")
                                        for pl in platform.split(".")]
 
 
@@ -125,8 +83,9 @@ def runs_on_target(tags):
 
 def check_uv(bundle, pinned):
     archive = bundle / UV_ASSET
-    if archive.is_file() and sha256(archive) != pinned.lower():
-        raise Refused(f"{archive}: its SHA-256 {sha256(archive)} is not the pinned uv release's {pinned.lower()}")
+    digest = file_digest(archive, "sha256") if archive.is_file() else None
+    if digest and digest != pinned.lower():
+        raise Refused(f"{archive}: its SHA-256 {digest} is not the pinned uv release's {pinned.lower()}")
 
 
 def check_python(bundle):
@@ -154,11 +113,16 @@ def build_requirements(app):
     for requirement in build.get("requires", []):
         match = re.match(r"\s*([A-Za-z0-9][A-Za-z0-9._-]*)", requirement)
         if match:
-            names.append(normalized(match.group(1)))
+            names.append(normalised(match.group(1)))
     return names
 
 
-def check_wheels(bundle, app, lock_reader=read_lock):
+def locked(lock):
+    """The lock's requirements; the configure has checked the lock before."""
+    return read_lock(Path(lock).read_bytes().decode("utf-8"))
+
+
+def check_wheels(bundle, app):
     folder = bundle / "wheels"
     if not folder.exists():
         return
@@ -173,41 +137,48 @@ def check_wheels(bundle, app, lock_reader=read_lock):
         if name not in present:
             raise Refused(f"{folder} holds no wheel for {name}, which [build-system] requires names "
                           f"(the application is built offline)")
-    lock = Path(app) / "requirements.lock"
-    if lock.is_file() and lock_reader:
-        check_locked_wheels(folder, wheels, lock, lock_reader, set(build))
+    lock = Path(app) / LOCK_NAME
+    if lock.is_file():
+        check_locked_wheels(folder, wheels, lock, set(build))
 
 
-def check_locked_wheels(folder, wheels, lock, lock_reader, build):
-    """Each locked requirement has a target wheel with a locked hash; each
-    wheel's hash is locked, but the build back-end's, which no lock names."""
-    locked = lock_reader(lock)
-    by_hash = {}
-    for requirement in locked:
-        for digest in requirement.hashes:
-            by_hash[digest] = requirement
-    digests = {name: sha256(path) for name, (_, path) in wheels.items()}
-    for requirement in locked:
-        if not applies_on_target(requirement.marker):
+def named_hash(path, hashes):
+    """The first of the "algorithm:hex" values that the file's bytes give, or None."""
+    for value in hashes:
+        algorithm, _, digest = value.partition(":")
+        if file_digest(path, algorithm) == digest.lower():
+            return value
+    return None
+
+
+def check_locked_wheels(folder, wheels, lock, build):
+    """Each locked requirement that applies on the target has a target wheel
+    with a locked hash; each wheel's hash is locked, but the build back-end's,
+    which no lock names."""
+    requirements = locked(lock)
+    all_hashes = [value for requirement in requirements for value in requirement.hashes]
+    for requirement in requirements:
+        if not applies_on_target(requirement.markers):
             continue
-        usable = [name for name, (tags, _) in wheels.items()
-                  if tags[0] == normalized(requirement.name) and tags[1] == requirement.version
-                  and runs_on_target(tags[2]) and digests[name] in requirement.hashes]
+        usable = [name for name, (tags, path) in wheels.items()
+                  if tags[0] == requirement.key and tags[1] == requirement.version
+                  and runs_on_target(tags[2]) and named_hash(path, requirement.hashes)]
         if not usable:
             raise Refused(f"{folder} holds no wheel of {requirement.name}=={requirement.version} for Windows "
                           f"x86-64 and CPython 3.13 whose hash {lock.name} names (line {requirement.line})")
-    for name, digest in digests.items():
-        if digest not in by_hash and wheels[name][0][0] not in build:
-            raise Refused(f"{folder / name}: its hash sha256:{digest} is named by no line of {lock.name}")
+    for name, (tags, path) in wheels.items():
+        if tags[0] not in build and not named_hash(path, all_hashes):
+            raise Refused(f"{folder / name}: its hash sha256:{file_digest(path, 'sha256')} is named by no "
+                          f"line of {lock.name}")
 
 
-def check(bundle, app, pinned, lock_reader=read_lock):
+def check(bundle, app, pinned):
     bundle = Path(bundle)
     if not bundle.is_dir():
         raise Refused(f"{bundle} is not a folder")
     check_uv(bundle, pinned)
     check_python(bundle)
-    check_wheels(bundle, app, lock_reader)
+    check_wheels(bundle, app)
 
 
 def main(argv):

@@ -24,7 +24,6 @@ with the reason and leaves no partial file. Files already in place with the
 right hash are kept.
 """
 import argparse
-import hashlib
 import html.parser
 import os
 import re
@@ -34,9 +33,10 @@ import urllib.request
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from app_folder import sha256  # noqa: E402
-from bundle_check import (UV_ASSET, applies_on_target, build_requirements, normalized, read_lock,  # noqa: E402
-                          runs_on_target, wheel_tags)
+from app_folder import file_digest  # noqa: E402
+from bundle_check import (UV_ASSET, applies_on_target, build_requirements, locked, runs_on_target,  # noqa: E402
+                          wheel_tags)
+from check_lock import normalised  # noqa: E402
 
 UV_VERSION = "0.11.28"
 UV_SHA256 = "0a23463216d09c6a72ff80ef5dc5a795f07dc1575cb84d24596c2f124a441b7b"
@@ -48,23 +48,26 @@ class Mismatch(Exception):
     pass
 
 
-def fetch(url, target, expected):
-    """`url` into `target` when its SHA-256 is `expected` (one of them, for a
-    collection); otherwise Mismatch, and neither target nor partial file."""
-    allowed = {expected.lower()} if isinstance(expected, str) else {e.lower() for e in expected}
+def matches(path, allowed):
+    return any(file_digest(path, value.partition(":")[0]) == value.partition(":")[2].lower() for value in allowed)
+
+
+def fetch(url, target, allowed):
+    """`url` into `target` when its bytes give one of the `allowed`
+    "algorithm:hex" digests; otherwise Mismatch, and neither target nor
+    partial file."""
     target = Path(target)
-    if target.is_file() and sha256(target) in allowed:
+    if target.is_file() and matches(target, allowed):
         return
     target.parent.mkdir(parents=True, exist_ok=True)
     partial = target.with_name(target.name + ".partial")
-    digest = hashlib.sha256()
     try:
         with urllib.request.urlopen(url, timeout=600) as response, open(partial, "wb") as out:
             for block in iter(lambda: response.read(1 << 20), b""):
-                digest.update(block)
                 out.write(block)
-        if digest.hexdigest() not in allowed:
-            raise Mismatch(f"{url}: SHA-256 {digest.hexdigest()}, expected {' or '.join(sorted(allowed))}")
+        if not matches(partial, allowed):
+            raise Mismatch(f"{url}: SHA-256 {file_digest(partial, 'sha256')}, expected "
+                           f"{' or '.join(sorted(allowed))}")
         os.replace(partial, target)
     finally:
         partial.unlink(missing_ok=True)
@@ -91,7 +94,7 @@ class Links(html.parser.HTMLParser):
 
 
 def index_files(index, name):
-    page = index.rstrip("/") + "/" + normalized(name) + "/"
+    page = index.rstrip("/") + "/" + normalised(name) + "/"
     with urllib.request.urlopen(page, timeout=60) as response:
         parser = Links(page)
         parser.feed(response.read().decode("utf-8"))
@@ -104,12 +107,12 @@ def target_wheels(files):
 
 
 def fill_locked(wheels, lock, index):
-    for requirement in read_lock(lock):
-        if not applies_on_target(requirement.marker):
+    for requirement in locked(lock):
+        if not applies_on_target(requirement.markers):
             continue
         files = [w for w in target_wheels(index_files(index, requirement.name))
                  if w[3][1] == requirement.version]
-        chosen = [w for w in files if w[2] and w[2].lower() in requirement.hashes] or files
+        chosen = [w for w in files if w[2] and f"sha256:{w[2].lower()}" in requirement.hashes] or files
         if not chosen:
             raise Mismatch(f"{lock.name} line {requirement.line}: the index lists no wheel of "
                            f"{requirement.name}=={requirement.version} for Windows x86-64 and CPython 3.13")
@@ -127,7 +130,7 @@ def fill_build(wheels, app, index):
         if not files:
             raise Mismatch(f"the index lists no wheel of {name} with a hash for Windows x86-64 and CPython 3.13")
         newest = max(files, key=lambda w: version_key(w[3][1]))
-        fetch(newest[1], wheels / newest[0], newest[2])
+        fetch(newest[1], wheels / newest[0], {f"sha256:{newest[2]}"})
 
 
 def main(argv=None):
@@ -143,11 +146,12 @@ def main(argv=None):
     if bool(args.python_url) != bool(args.python_sha256):
         parser.error("--python-url and --python-sha256 go together")
     try:
-        fetch(f"{args.uv_base.rstrip('/')}/{UV_VERSION}/{UV_ASSET}", args.bundle / UV_ASSET, args.uv_sha256)
+        fetch(f"{args.uv_base.rstrip('/')}/{UV_VERSION}/{UV_ASSET}", args.bundle / UV_ASSET,
+              {f"sha256:{args.uv_sha256}"})
         if args.python_url:
             path = urllib.parse.urlparse(args.python_url).path.rstrip("/").split("/")
             tag, name = urllib.parse.unquote(path[-2]), urllib.parse.unquote(path[-1])
-            fetch(args.python_url, args.bundle / "python" / tag / name, args.python_sha256)
+            fetch(args.python_url, args.bundle / "python" / tag / name, {f"sha256:{args.python_sha256}"})
         wheels = args.bundle / "wheels"
         lock = args.app / "requirements.lock"
         if lock.is_file():

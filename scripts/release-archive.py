@@ -21,7 +21,7 @@ import time
 import zipfile
 from pathlib import Path
 
-from app_folder import bundle_files, sha256, shipped_files
+from app_folder import bundle_files, file_digest, shipped_files
 
 # ZIP time stamps cover 1980 to 2107.
 DOS_EPOCH = 315532800
@@ -60,7 +60,7 @@ def publish(out, archive_name, exe, members, stamp):
         stale.unlink(missing_ok=True)
     try:
         write_archive(partial_archive, members, stamp)
-        lines = f"{sha256(exe)}  {exe.name}\n{sha256(partial_archive)}  {archive_name}\n"
+        lines = f"{file_digest(exe)}  {exe.name}\n{file_digest(partial_archive)}  {archive_name}\n"
         partial_sums.write_bytes(lines.encode("utf-8"))
         os.replace(partial_archive, archive)
         os.replace(partial_sums, sums)

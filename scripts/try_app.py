@@ -49,10 +49,15 @@ def prepare(build_folder):
     os.execv(sandbox, [str(sandbox), str(tree), sys.executable, __file__, "--show", str(build_folder)])
 
 
-def show(title, result, extra=""):
+def show(title, result, records):
     print(f"\n===== {title} =====", flush=True)
     sys.stdout.buffer.write(result.stderr)
-    print(f"----- exit code {result.code}{extra}", flush=True)
+    print(f"----- exit code {result.code}{started(records)}", flush=True)
+    # The uv commands as a Windows command line would carry them, with the
+    # index each was given: what the dependency step ran, lock or not.
+    for r in records:
+        if r["program"] == "uv":
+            print(f"      uv {subprocess.list2cmdline(r['args'])}   (index {r['UV_DEFAULT_INDEX']})", flush=True)
 
 
 def started(records):
@@ -84,9 +89,9 @@ def try_it(build_folder):
     world = World(work, international=True, domestic=False)
     try:
         first = world.run(install, env={"KESTROVA_STANDIN_EXIT": "0"})
-        show("first start", first, started(world.records()))
+        show("first start", first, world.records())
         second = world.run(install)
-        show("second start", second, started(world.records()))
+        show("second start", second, world.records())
     finally:
         world.close()
         shutil.rmtree(work, ignore_errors=True)

@@ -228,7 +228,7 @@ class FillScript(unittest.TestCase):
             done, _ = self.fill(root, served)
             self.assertEqual(done.returncode, 1)
             self.assertIn(f"/files/{NUMPY}: SHA-256 {sha(b'altered by the mirror')}, expected "
-                          f"{sha(WHEEL_BYTES[NUMPY])}", done.stderr)
+                          f"sha256:{sha(WHEEL_BYTES[NUMPY])}", done.stderr)
             wheels = root / "bundle" / "wheels"
             self.assertEqual(sorted(p.name for p in wheels.iterdir()), [ANYIO, COLORAMA])
 

@@ -33,6 +33,8 @@ TEST(LockFileTest, NamesARequirementOrNot) {
                                            hash + "\n", true},
         {"an option continued onto a name still is one option", "--no-binary \\\nx\n", false},
         {"a '#' inside a word is no comment", "pkg#x\n", true},
+        // ASCII white space only, as the configure check reads it.
+        {"an ideographic space is no blank", "\xE3\x80\x80\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

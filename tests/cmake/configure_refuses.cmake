@@ -66,6 +66,9 @@ foreach(case "five;1.2.3.4.5" "big;1.70000.0")
   file(COPY ${APPS}/ledger/ DESTINATION ${APPS}/${name})
   file(WRITE ${APPS}/${name}/VERSION "${text}\n")
 endforeach()
+# A lock the sync would refuse on its second line.
+file(COPY ${APPS}/ledger/ DESTINATION ${APPS}/locked)
+file(WRITE ${APPS}/locked/requirements.lock "# uv export\r\nidna>=3.7 \\\r\n    --hash=sha256:946d195a0d259cbba61165e88e65941f16e9b36ea6ddb97f00452bae8b1287d3\r\n")
 set(LEDGER -DKESTROVA_APP_ID=ledger-desk -DKESTROVA_APP_NAME=账本 -DKESTROVA_APP_MODULE=ledger_desk)
 set(FIELDS "a version holds up to four numbers of 0 to 65535, e.g. 1.2.3 or 0.4.2-beta1")
 
@@ -107,21 +110,31 @@ run(number_above_65535
 run(file_version_above_65535
   ARGS -DKESTROVA_FILE_VERSION=70000.0.0.0
   EXPECT "KESTROVA_FILE_VERSION \"70000.0.0.0\" has the number 70000, above 65535: ${FIELDS}")
+run(lock_refused
+  ARGS ${LEDGER} -DKESTROVA_APP_SOURCE=${APPS}/locked
+  EXPECT "CMake Error at cmake/application.cmake"
+         "${APPS}/locked/requirements.lock:2: idna is not pinned with == or ===: uv pip sync --require-hashes installs exact versions only")
+run(lock_required
+  ARGS ${LEDGER} -DKESTROVA_APP_SOURCE=${APPS}/ledger -DKESTROVA_REQUIRE_LOCK=ON
+  EXPECT "KESTROVA_REQUIRE_LOCK is ON and the application folder ${APPS}/ledger holds no requirements.lock: write it with `uv pip compile pyproject.toml --universal --generate-hashes -o requirements.lock`")
 run(icon_not_an_icon
   ARGS -DKESTROVA_ICON=${SOURCE_DIR}/res/Quorrel.manifest
   EXPECT "KESTROVA_ICON \"${SOURCE_DIR}/res/Quorrel.manifest\" is not an icon file (.ico): it does not start as one")
 
 # A build folder keeps its application: configured for ledger-desk, then
-# asked for the sample, it stops and names both.
+# asked for the sample, it stops and names both. Its uv.lock without a
+# requirements.lock gets the one hint.
 set(kept ${SCRATCH}/kept)
 file(REMOVE_RECURSE ${kept})
+file(WRITE ${APPS}/ledger/uv.lock "version = 1\n")
 configure(${kept} code said ${LEDGER} -DKESTROVA_APP_SOURCE=${APPS}/ledger)
 if(NOT code EQUAL 0)
   message(SEND_ERROR "kept: the first configure failed:\n${said}")
 endif()
 expect_said(kept "${said}" "identifier ledger-desk" "display name 账本" "module ledger_desk"
             "source folder ${APPS}/ledger" "product version 0.4.2 (pyproject.toml)" "output folder ${kept}/dist"
-            "shipped 4 files" "left out nothing")
+            "shipped 5 files" "left out nothing"
+            "Hint: ${APPS}/ledger holds uv.lock but no requirements.lock, so users' machines resolve versions afresh: `uv export --format requirements.txt --no-emit-project -o requirements.lock` writes one that installs the same files from either endpoint set, checked by hash")
 run(another_identity DIR ${kept}
   ARGS -DKESTROVA_APP_ID=quorrel -DKESTROVA_APP_NAME=Quorrel -DKESTROVA_APP_MODULE=quorrel_app -DKESTROVA_APP_SOURCE=
   EXPECT "The build folder ${kept} builds ledger-desk (\"账本\", python -m ledger_desk); it cannot also build quorrel (\"Quorrel\", python -m quorrel_app). Give this application a build folder of its own (-B <folder>), or configure this one with its own values again.")

@@ -48,7 +48,10 @@ class OwnApplicationTest(ScenarioTest):
         self.assertEqual([r["args"] for r in records if r["program"] == "uv"], [
             ["python", "install", "3.13"],
             ["venv", "--python", MANAGED + "\\python.exe", venv],
-            ["pip", "install", "--python", venv + "\\Scripts\\python.exe", app_dir],
+            # The sample ships requirements.lock.
+            ["pip", "sync", "--python", venv + "\\Scripts\\python.exe", "--require-hashes",
+             app_dir + "\\requirements.lock"],
+            ["pip", "install", "--python", venv + "\\Scripts\\python.exe", "--no-deps", app_dir],
         ])
         self.assertEqual([(r["exe"], r["args"], r["KESTROVA_APP_VERSION"], r["__PYVENV_LAUNCHER__"])
                           for r in records if r["program"] == "python"],

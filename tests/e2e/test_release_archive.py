@@ -161,6 +161,16 @@ class ShippedFiles(unittest.TestCase):
                                "ledger_desk/.env, ledger_desk/__pycache__/ (1 file), ledger_desk/old.pyc, "
                                "ledger_desk/old.pyo, src/ledger.egg-info/ (1 file)\n")
 
+    def test_the_lock_ships_with_the_application_in_the_folder_and_the_archive(self):
+        sample = SOURCE_DIR / "sample" / "apps" / "inkwell"
+        self.app = sample
+        self.stage()
+        self.release()
+        lock = (sample / "requirements.lock").read_bytes()
+        self.assertEqual((self.dist / "apps" / "ledger-desk" / "requirements.lock").read_bytes(), lock)
+        with zipfile.ZipFile(self.dist / "账本-0.4.2-beta1-windows-x86_64.zip") as z:
+            self.assertEqual(z.read("apps/ledger-desk/requirements.lock"), lock)
+
     def test_a_run_that_fails_half_way_leaves_no_archive_and_no_checksums(self):
         self.stage()
         self.release()
