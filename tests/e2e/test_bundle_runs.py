@@ -10,8 +10,8 @@ from scenario import (CN_INDEX, CN_PY_MIRROR, DEPS_BANNER, DEPS_DONE, DIRECT_BAS
 RELEASE = "发布 目录"
 PY_TAG = "20250612"
 PY_ARCHIVE = "cpython-3.13.5+20250612-x86_64-pc-windows-msvc-install_only_stripped.tar.gz"
-# file:/// form of O:\发布 目录\bundle\python: 发 E5 8F 91, 布 E5 B8 83, 目 E7 9B AE, 录 E5 BD 95.
-BUNDLE_PY_URL = "file:///O:/%E5%8F%91%E5%B8%83%20%E7%9B%AE%E5%BD%95/bundle/python"
+# file:/// form of R:\发布 目录\bundle\python: 发 E5 8F 91, 布 E5 B8 83, 目 E7 9B AE, 录 E5 BD 95.
+BUNDLE_PY_URL = "file:///R:/%E5%8F%91%E5%B8%83%20%E7%9B%AE%E5%BD%95/bundle/python"
 PY_BUNDLED = "正在安装 Python 3.13（随附文件）..."
 DEPS_BUNDLED = "使用随附文件安装依赖 ..."
 UV_BUNDLED = "首次运行，使用随附的 uv 0.11.28"
@@ -37,7 +37,7 @@ def fill_bundle(install, uv=True, python=True, wheels=True, uv_bytes=None, pytho
 
 
 class BundleRunTest(ScenarioTest):
-    DRIVE = "o"
+    DRIVE = "r"
 
     def setUp(self):
         super().setUp()
@@ -47,7 +47,7 @@ class BundleRunTest(ScenarioTest):
         self.venv_python = self.venv + "\\Scripts\\python.exe"
         self.app = f"{self.inst}\\apps\\quorrel"
         self.wheels = f"{self.inst}\\bundle\\wheels"
-        self.managed = "O:\\kestrova-shared\\python\\cpython-3.13.5-windows-x86_64-none\\python.exe"
+        self.managed = "R:\\kestrova-shared\\python\\cpython-3.13.5-windows-x86_64-none\\python.exe"
 
     def uv_calls(self):
         return [(r["args"], r["UV_DEFAULT_INDEX"], r["UV_PYTHON_INSTALL_MIRROR"])
@@ -71,7 +71,7 @@ class BundleRunTest(ScenarioTest):
         return (VENV_BANNER, f"Python 环境就绪: {self.venv}")
 
     def uv_ready(self):
-        return "uv 就绪: O:\\kestrova-shared\\uv\\0.11.28\\uv.exe"
+        return "uv 就绪: R:\\kestrova-shared\\uv\\0.11.28\\uv.exe"
 
     def test_full_bundle_and_a_lock_without_any_network_then_a_silent_second_start(self):
         (self.install.app_dir / "requirements.lock").write_bytes(LOCK)
@@ -132,7 +132,7 @@ class BundleRunTest(ScenarioTest):
         first = world.run(self.install)
         self.assertEqual(first.text,
                          f"警告: 随附的 uv 压缩包校验不符，已忽略: {self.inst}\\bundle\\uv-x86_64-pc-windows-msvc.zip\n"
-                         + tagged(ONLY_EN) + download_lines("国际", [(DIRECT_BASE, None)], "O")
+                         + tagged(ONLY_EN) + download_lines("国际", [(DIRECT_BASE, None)], "R")
                          + tagged(PY_BUNDLED, *self.venv_lines(), DEPS_BANNER, DEPS_BUNDLED, DEPS_DONE))
         self.assertEqual(first.code, 0)
         self.assertEqual(world.downloads(), 1)
