@@ -3,7 +3,6 @@
 // the network: a run served from the bundle then pays no probe and prints no
 // preference line.
 #include <functional>
-#include <optional>
 
 #include "mirrors/catalogue.hpp"
 
