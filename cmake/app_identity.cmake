@@ -169,17 +169,31 @@ function(kestrova_require_whole_identity id name module source)
   endif()
 endfunction()
 
-# kestrova_manifest_identity(<out> <company> <id>): the manifest's assembly
-# name, <company>.<id>.Launcher with only the company's ASCII letters and
-# digits; the sample keeps its historical name.
-function(kestrova_manifest_identity out company id)
-  string(REGEX REPLACE "[^A-Za-z0-9]" "" company "${company}")
-  if(company STREQUAL "Kestrova" AND id STREQUAL "quorrel")
+# kestrova_manifest_identity(<out> <problem> <company> <id> <manifest company>):
+# the manifest's assembly name, <company>.<id>.Launcher. The company part is
+# <manifest company> when given, else the company's ASCII letters and digits;
+# the sample keeps its historical name. <problem> says why the company part
+# was left out ("" when it was not), or why <manifest company> cannot be used
+# (<out> is then empty).
+function(kestrova_manifest_identity out problem company id manifest_company)
+  set(${problem} "" PARENT_SCOPE)
+  if(NOT manifest_company STREQUAL "")
+    if(NOT manifest_company MATCHES "^[A-Za-z0-9]+$")
+      set(${out} "" PARENT_SCOPE)
+      set(${problem} "KESTROVA_MANIFEST_COMPANY \"${manifest_company}\" holds characters other than ASCII letters and digits, which the manifest identity cannot carry" PARENT_SCOPE)
+      return()
+    endif()
+    set(${out} "${manifest_company}.${id}.Launcher" PARENT_SCOPE)
+    return()
+  endif()
+  string(REGEX REPLACE "[^A-Za-z0-9]" "" part "${company}")
+  if(part STREQUAL "Kestrova" AND id STREQUAL "quorrel")
     set(name "Kestrova.Quorrel.Launcher")
-  elseif(company STREQUAL "")
+  elseif(part STREQUAL "")
     set(name "${id}.Launcher")
+    set(${problem} "KESTROVA_COMPANY_NAME \"${company}\" has no ASCII letters or digits for the manifest identity, which is therefore ${name} (-DKESTROVA_MANIFEST_COMPANY=<letters> sets its company part)" PARENT_SCOPE)
   else()
-    set(name "${company}.${id}.Launcher")
+    set(name "${part}.${id}.Launcher")
   endif()
   set(${out} "${name}" PARENT_SCOPE)
 endfunction()

@@ -57,6 +57,10 @@ macro(kestrova_application)
                           "${KESTROVA_APP_MODULE}" ${KESTROVA_APP_MODULE_CHECK})
   # scripts/try-app.sh reads it from the cache.
   set(KESTROVA_APP_SOURCE_DIR "${KESTROVA_APP_SOURCE_DIR}" CACHE INTERNAL "The application folder this build ships")
+  # A changed version or icon reaches the next build without a manual
+  # configure; the folder itself for a VERSION file added or removed.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${KESTROVA_APP_SOURCE_DIR}"
+               "${KESTROVA_APP_SOURCE_DIR}/VERSION" "${KESTROVA_APP_SOURCE_DIR}/pyproject.toml" "${KESTROVA_ICON}")
   kestrova_require_version(KESTROVA_FILE_VERSION_NUMBERS KESTROVA_FILE_VERSION "${KESTROVA_FILE_VERSION}")
 
   _kestrova_app_folder(_version version "${KESTROVA_APP_SOURCE_DIR}")
@@ -79,6 +83,11 @@ macro(kestrova_application)
   if(NOT _bad STREQUAL "")
     message(FATAL_ERROR "KESTROVA_COMPANY_NAME holds '\"', '\\' or a control character, which the version resource cannot carry")
   endif()
+  kestrova_manifest_identity(_manifest _manifest_problem "${KESTROVA_COMPANY_NAME}" "${KESTROVA_APP_ID}"
+                             "${KESTROVA_MANIFEST_COMPANY}")
+  if(_manifest STREQUAL "")
+    message(FATAL_ERROR "${_manifest_problem}")
+  endif()
 
   # The release preset's folder keeps dist/ at the top of the tree; any
   # other build folder writes into its own.
@@ -92,13 +101,39 @@ macro(kestrova_application)
   _kestrova_app_folder(_files files "${KESTROVA_APP_SOURCE_DIR}" ${KESTROVA_APP_EXCLUDE})
   string(REGEX REPLACE "\n.*" "" _shipped "${_files}")
   string(REGEX REPLACE "^[^\n]*\n" "" _left_out "${_files}")
+  # Another team's build names its own maker; the sample's values left in
+  # place would ship under Kestrova's name and Quorrel's face.
+  set(_own "")
+  if(NOT KESTROVA_APP_SOURCE STREQUAL "")
+    string(APPEND _own "   company name     ${KESTROVA_COMPANY_NAME}\n"
+                       "   icon             ${KESTROVA_ICON}\n"
+                       "   manifest name    ${_manifest}\n")
+  endif()
+  if(KESTROVA_WINDOWED_FAILURE_NOTICE)
+    set(_notice "on")
+  else()
+    set(_notice "off")
+  endif()
   message(STATUS "Application of this build:\n"
                  "   identifier       ${KESTROVA_APP_ID}\n"
                  "   display name     ${KESTROVA_APP_NAME}\n"
                  "   module           ${KESTROVA_APP_MODULE}\n"
                  "   source folder    ${KESTROVA_APP_SOURCE_DIR}\n"
                  "   product version  ${KESTROVA_APP_VERSION} (${_version_from})\n"
+                 "${_own}"
+                 "   failure notice   ${_notice}\n"
                  "   output folder    ${KESTROVA_DIST_DIR}\n"
                  "   shipped          ${_shipped}\n"
                  "   left out         ${_left_out}")
+  if(NOT KESTROVA_APP_SOURCE STREQUAL "")
+    if(KESTROVA_COMPANY_NAME STREQUAL "Kestrova")
+      message(WARNING "CompanyName is still the sample's, Kestrova: -DKESTROVA_COMPANY_NAME=<your company> sets it")
+    endif()
+    if(KESTROVA_ICON STREQUAL "${CMAKE_SOURCE_DIR}/res/quorrel.ico")
+      message(WARNING "The icon is still the sample's, res/quorrel.ico: -DKESTROVA_ICON=<your .ico> sets it")
+    endif()
+  endif()
+  if(NOT _manifest_problem STREQUAL "")
+    message(WARNING "${_manifest_problem}")
+  endif()
 endmacro()

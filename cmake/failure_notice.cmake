@@ -10,7 +10,10 @@ add_library(kestrova_failure_notice OBJECT ${CMAKE_SOURCE_DIR}/src/bootstrap/gui
 target_compile_definitions(kestrova_failure_notice PRIVATE KESTROVA_WINDOWED_FAILURE_NOTICE)
 target_link_libraries(kestrova_failure_notice PUBLIC kestrova_core ${KESTROVA_USER32_DELAY_LIB})
 
-# kestrova_windowed_failure_notice(<launcher target>)
+# kestrova_windowed_failure_notice(<launcher target>): its entry point also
+# shows the launcher's own failure report in a box when it was alone on its
+# console.
 function(kestrova_windowed_failure_notice target)
   target_link_libraries(${target} PRIVATE kestrova_failure_notice)
+  target_compile_definitions(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:KESTROVA_WINDOWED_FAILURE_NOTICE>)
 endfunction()

@@ -9,14 +9,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/floors.cmake)
 # usual order (the planted-DLL test needs a program that does).
 add_library(kestrova_dll_search OBJECT ${CMAKE_SOURCE_DIR}/src/platform/dll_search.cpp)
 
-# WinHTTP, CNG and Winsock are delay-loaded: a second start, which neither
-# probes nor downloads, never loads them.
+# WinHTTP, CNG, the certificate chain engine and Winsock are delay-loaded: a
+# second start, which neither probes, downloads nor runs uv, never loads them.
 find_program(KESTROVA_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
 set(KESTROVA_DELAY_LIBS)
 # dlltool runs beside its output: it names members and symbols after the path
 # it is given, and no build path may reach the link.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/delayload)
-foreach(dll winhttp bcrypt ws2_32 user32)
+foreach(dll winhttp bcrypt crypt32 ws2_32 user32)
   set(def ${CMAKE_SOURCE_DIR}/cmake/delayload/${dll}.def)
   set(lib ${CMAKE_BINARY_DIR}/delayload/lib${dll}_delay.a)
   add_custom_command(OUTPUT ${lib}
@@ -42,14 +42,17 @@ target_link_libraries(kestrova_core INTERFACE kestrova_bootstrap)
 # kestrova_add_launcher(<name> GITHUB h PROXY1 h PROXY2 h MIRROR h PYPI h PROBE_PORT n
 #                       SHA256 hex | SHA256_HEADER file
 #                       APP_ID id APP_NAME name APP_MODULE module [PRODUCT_VERSION text]
-#                       [OUTPUT_NAME file])
+#                       [OUTPUT_NAME file] [EXTRA_UV_ROOTS list | EXTRA_UV_ROOTS_HEADER file])
 # Defines <name>_catalogue (an object library) and <name> (the executable, named
 # OUTPUT_NAME, else <name>).
 # SHA256_HEADER names a header, generated at build time, that defines
 # KESTROVA_UV_SHA256 (for archives that exist only after the build).
 # PRODUCT_VERSION is the application's (default: the launcher's own).
+# EXTRA_UV_ROOTS lists SHA-256 fingerprints of roots taken as carried by uv
+# beside Mozilla's; EXTRA_UV_ROOTS_HEADER names a header, generated at build
+# time, that defines KESTROVA_EXTRA_UV_ROOTS as such a list in a string.
 function(kestrova_add_launcher name)
-  cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;PRODUCT_VERSION;OUTPUT_NAME" "")
+  cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;PRODUCT_VERSION;OUTPUT_NAME;EXTRA_UV_ROOTS_HEADER" "EXTRA_UV_ROOTS")
   kestrova_app_identity_source(${name} "${K_APP_ID}" "${K_APP_NAME}" "${K_APP_MODULE}" identity_source)
   add_library(${name}_catalogue OBJECT ${CMAKE_SOURCE_DIR}/src/mirrors/catalogue_hosts.cpp ${identity_source})
   target_link_libraries(${name}_catalogue PUBLIC kestrova_core)
@@ -66,6 +69,13 @@ function(kestrova_add_launcher name)
   else()
     target_compile_definitions(${name}_catalogue PRIVATE KESTROVA_UV_SHA256="${K_SHA256}")
   endif()
+  if(K_EXTRA_UV_ROOTS_HEADER)
+    target_sources(${name}_catalogue PRIVATE ${K_EXTRA_UV_ROOTS_HEADER})
+    target_compile_options(${name}_catalogue PRIVATE "SHELL:-include ${K_EXTRA_UV_ROOTS_HEADER}")
+  elseif(K_EXTRA_UV_ROOTS)
+    list(JOIN K_EXTRA_UV_ROOTS "," extra_roots)
+    target_compile_definitions(${name}_catalogue PRIVATE KESTROVA_EXTRA_UV_ROOTS="${extra_roots}")
+  endif()
 
   if(NOT DEFINED K_PRODUCT_VERSION)
     set(K_PRODUCT_VERSION "${KESTROVA_FILE_VERSION}")
@@ -75,11 +85,17 @@ function(kestrova_add_launcher name)
   kestrova_require_version(KESTROVA_PRODUCT_VERSION_NUMBERS "The product version" "${K_PRODUCT_VERSION}")
   set(KESTROVA_PRODUCT_VERSION "${K_PRODUCT_VERSION}")
   set(KESTROVA_APP_NAME "${K_APP_NAME}")
-  kestrova_manifest_identity(KESTROVA_MANIFEST_IDENTITY "${KESTROVA_COMPANY_NAME}" "${K_APP_ID}")
+  # Checked, and any problem said, once by kestrova_application().
+  kestrova_manifest_identity(KESTROVA_MANIFEST_IDENTITY unused "${KESTROVA_COMPANY_NAME}" "${K_APP_ID}"
+                             "${KESTROVA_MANIFEST_COMPANY}")
   set(res_dir ${CMAKE_BINARY_DIR}/res/${name})
   configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.manifest ${res_dir}/Quorrel.manifest @ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/res/Quorrel.rc.in ${res_dir}/Quorrel.rc @ONLY)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/src/bootstrap/main.cpp ${res_dir}/Quorrel.rc)
+  # The resource compiler's scan sees #include only, not the files the
+  # resources name: a new icon or manifest alone would leave the old one in.
+  set_source_files_properties(${res_dir}/Quorrel.rc PROPERTIES
+                              OBJECT_DEPENDS "${KESTROVA_ICON};${res_dir}/Quorrel.manifest")
   if(NOT K_OUTPUT_NAME)
     set(K_OUTPUT_NAME ${name})
   endif()

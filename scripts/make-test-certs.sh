@@ -1,6 +1,7 @@
 #!/bin/sh
 # make-test-certs.sh <dir>
-#   A test CA and a "localhost" server certificate it signs, plus a second,
+#   A test CA and a "localhost" server certificate it signs (also good for
+#   127.0.0.2 and 127.0.0.3, the loopback index hosts), plus a second,
 #   untrusted CA with its own "localhost" certificate. The trusted bundle is
 #   the host's bundle plus the test CA; it is only ever bind-mounted inside
 #   the test run's private mount namespace.
@@ -24,9 +25,9 @@ make_leaf() {  # ca-name out-name subject extensions
     -extfile "$2.ext" -out "$2.crt" 2>/dev/null
   cat "$2.crt" "$2.key" > "$2.pem"
 }
-make_server() {  # ca-name out-name
+make_server() {  # ca-name out-name [more subject alternative names]
   make_leaf "$1" "$2" "/CN=localhost" \
-    'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyEncipherment\n'
+    "subjectAltName=DNS:localhost${3:-}"'\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyEncipherment\n'
 }
 if [ "$KIND" = code-signing ]; then
   [ -f codesign.p12 ] && exit 0
@@ -40,9 +41,11 @@ if [ "$KIND" = code-signing ]; then
     -passout file:codesign.pass -out codesign.p12
   exit 0
 fi
-[ -f trusted-bundle.pem ] && [ -f untrusted-server.pem ] && exit 0
+# Certificates made before the index hosts were added are made anew.
+[ -f trusted-bundle.pem ] && [ -f untrusted-server.pem ] && grep -qs 127.0.0.2 server.ext && exit 0
 make_ca trusted
 make_ca untrusted
-make_server trusted server
+# Each address also as a DNS name, for name checks that compare DNS names only.
+make_server trusted server ",DNS:127.0.0.2,IP:127.0.0.2,DNS:127.0.0.3,IP:127.0.0.3"
 make_server untrusted untrusted-server
 cat /etc/ssl/certs/ca-certificates.crt trusted-ca.pem > trusted-bundle.pem

@@ -39,12 +39,18 @@ wine_suite() {
     scripts/run-tests.sh "$@"
 }
 # Its twin is built in the Wine suite's tree, whose core is built already.
+# The folder has the failure notice on, so its twin must have it too: user32
+# delay-loaded.
 try_inkwell() {
   folder="$BUILD/try-inkwell"
   cmake --preset release -B "$folder" -DKESTROVA_APP_ID=inkwell "-DKESTROVA_APP_NAME=Inkwell 墨水" \
-        -DKESTROVA_APP_MODULE=inkwell_app "-DKESTROVA_APP_SOURCE=$ROOT/sample/apps/inkwell" >/dev/null &&
+        -DKESTROVA_APP_MODULE=inkwell_app "-DKESTROVA_APP_SOURCE=$ROOT/sample/apps/inkwell" \
+        -DKESTROVA_WINDOWED_FAILURE_NOTICE=ON >/dev/null &&
     { status=0; scripts/try-app.sh "$folder" >"$folder/try-app.out" || status=$?
-      diff -u tests/e2e/try_app_inkwell.txt "$folder/try-app.out" && [ $status -eq 0 ]; }
+      diff -u tests/e2e/try_app_inkwell.txt "$folder/try-app.out" && [ $status -eq 0 ] &&
+        twin_pe="$(python3 tests/e2e/pe_image.py "$BUILD/tests/TryAppE2E.exe")" &&
+        echo "twin: $twin_pe" &&
+        [ "$twin_pe" = "imports ADVAPI32.dll, KERNEL32.dll, msvcrt.dll; delay-loads user32.dll: yes" ]; }
 }
 native_tests() {
   cmake --preset native -B "$NATIVE" >/dev/null &&

@@ -1,8 +1,8 @@
 """The work behind ./scripts/try-app.sh <build folder>.
 
 Outside the sandbox: reads the build folder's application, configures the
-test tree with it as the loopback twin's identity and builds the twin and
-the stand-ins, then starts itself again inside scripts/sandbox.sh with
+test tree with it as the loopback twin's identity and failure notice setting
+and builds the twin and the stand-ins (progress on stderr), then starts itself again inside scripts/sandbox.sh with
 --show, which installs the twin with the files the build ships and shows a
 first and a second start, as scripts/demo.py does for Quorrel."""
 import os
@@ -34,17 +34,39 @@ def application(build_folder):
         raise SystemExit(f"{build_folder} was configured by another version of this tree: configure it again")
     return {"id": cache["KESTROVA_APP_ID"], "name": cache["KESTROVA_APP_NAME"], "module": cache["KESTROVA_APP_MODULE"],
             "source": Path(cache["KESTROVA_APP_SOURCE_DIR"]),
-            "exclude": [p for p in cache.get("KESTROVA_APP_EXCLUDE", "").split(";") if p]}
+            "exclude": [p for p in cache.get("KESTROVA_APP_EXCLUDE", "").split(";") if p],
+            "notice": cmake_true(cache.get("KESTROVA_WINDOWED_FAILURE_NOTICE", "OFF"))}
+
+
+def cmake_true(value):
+    """CMake's reading of a boolean cache value."""
+    value = value.strip().upper()
+    if value in ("1", "ON", "YES", "TRUE", "Y"):
+        return True
+    try:
+        return float(value) != 0
+    except ValueError:
+        return False
+
+
+def twin_configure(app, tree):
+    """The test tree configured for the build folder's application, with its failure notice setting."""
+    return ["cmake", "--preset", "test", "-B", str(tree), f"-DKESTROVA_TRY_APP_ID={app['id']}",
+            f"-DKESTROVA_TRY_APP_NAME={app['name']}", f"-DKESTROVA_TRY_APP_MODULE={app['module']}",
+            f"-DKESTROVA_TRY_APP_FAILURE_NOTICE={'ON' if app['notice'] else 'OFF'}"]
 
 
 def prepare(build_folder):
     app = application(build_folder)
     tree = Path(os.environ.get("KESTROVA_BUILD_DIR", ROOT / "build" / "demo"))
-    quiet = {"stdout": subprocess.DEVNULL, "cwd": ROOT, "check": True}
-    subprocess.run(["cmake", "--preset", "test", "-B", str(tree), f"-DKESTROVA_TRY_APP_ID={app['id']}",
-                    f"-DKESTROVA_TRY_APP_NAME={app['name']}", f"-DKESTROVA_TRY_APP_MODULE={app['module']}"], **quiet)
+    # The build's progress goes to stderr: stdout stays what the try shows.
+    print(f"Building the loopback twin of {app['name']}.exe (failure notice {'on' if app['notice'] else 'off'}) "
+          "and the stand-ins for uv and Python in the test tree; the first run compiles the whole launcher "
+          "and takes a few minutes ...", flush=True)
+    print(f"test tree: {tree}", file=sys.stderr, flush=True)
+    subprocess.run(twin_configure(app, tree), stdout=subprocess.DEVNULL, cwd=ROOT, check=True)
     subprocess.run(["cmake", "--build", str(tree), f"-j{os.cpu_count()}", "--target", TWIN, "e2e_uv_archive",
-                    "python_standin"], **quiet)
+                    "python_standin"], stdout=sys.stderr, cwd=ROOT, check=True)
     sandbox = ROOT / "scripts" / "sandbox.sh"
     os.execv(sandbox, [str(sandbox), str(tree), sys.executable, __file__, "--show", str(build_folder)])
 

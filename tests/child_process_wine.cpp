@@ -18,6 +18,7 @@
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
+#include "support/quiet_trust.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -250,6 +251,7 @@ TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
     SetEnvironmentVariableW(L"KESTROVA_STANDIN_FAIL", L"python@127.0.0.3:2;pip@127.0.0.:1");
 
     ScopedConsoleCapture console;
+    QuietUvTrust quiet;
     const UvSetup setup{uv, python_dir, cache, cn_first};
     auto python = ensure_managed_python(setup);
     auto venv_made = ensure_venv(setup, venv, venv_python);

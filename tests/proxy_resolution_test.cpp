@@ -206,7 +206,7 @@ TEST(ProxyResolution, UvAttemptsGetTheProxyOfTheirIndex) {
     children.results = {1u, 0u};
     EditionOnFirstUse edition(primary, other);
     ASSERT_TRUE(run_uv_step({L"D:\\uv.exe", L"D:\\python", L"D:\\cache", edition},
-                            {L"python", L"install", L"3.13"}, "下载安装 Python 3.13"));
+                            {L"python", L"install", L"3.13"}, "下载安装 Python 3.13", UvReach::Nothing));
     ASSERT_EQ(children.started.size(), 2u);
     for (const auto& child : children.started) {
         ASSERT_NE(child_env(child, L"HTTPS_PROXY"), nullptr);

@@ -7,6 +7,7 @@
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "support/fake_children.hpp"
+#include "support/quiet_trust.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -80,6 +81,7 @@ TEST(EnsureManagedPythonTest, InstallsOnlyWhenNothingIsFound) {
     TempDir dir;
     const std::wstring python_dir = dir / L"python";
     FakeChildren children;
+    QuietUvTrust quiet;
     {
         ScopedConsoleCapture console;
         ASSERT_TRUE(ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", cn_first}));
@@ -103,6 +105,7 @@ TEST(EnsureManagedPythonTest, BothEditionsFailingEndsTheStep) {
     TempDir dir;
     FakeChildren children;
     children.results = {7u, 9u};
+    QuietUvTrust quiet;
     ScopedConsoleCapture console;
     auto result = ensure_managed_python({L"U:\\uv.exe", dir / L"python", L"C:\\cache", en_first});
     ASSERT_FALSE(result);

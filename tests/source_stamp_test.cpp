@@ -15,6 +15,7 @@
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "support/fake_children.hpp"
+#include "support/quiet_trust.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -286,6 +287,7 @@ protected:
     std::wstring venv = dir / L"data\\venv";
     std::wstring venv_python = venv + L"\\Scripts\\python.exe";
     std::wstring stamp_file = venv + L"\\app.stamp";
+    QuietUvTrust quiet;
 
     void SetUp() override {
         put(app, L"pyproject.toml", "[project]\n");

@@ -62,7 +62,7 @@ Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const
         from_bundle = run_bundle_attempt(uv, offline(*commands, uv.bundle->wheels_dir()), std::nullopt, "安装依赖");
     }
     if (!from_bundle) {
-        if (auto installed = run_uv_step(uv, *commands, "安装依赖"); !installed) return installed;
+        if (auto installed = run_uv_step(uv, *commands, "安装依赖", UvReach::Index); !installed) return installed;
     }
     if (auto written = write_file(stamp_file, stamp); !written) return written;
     print_tagged("依赖安装完成");

@@ -3,19 +3,25 @@
 #include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/console_lines.hpp"
 
+#include <array>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
-void print_failure_report(const LauncherError& error) {
+std::array<std::string, 3> failure_report_lines(const LauncherError& error) {
     const std::string tag = app_tag();
-    write_console("\n");
-    write_console(tag + " 启动失败: " + render_error_chain(error) + "\n");
-    write_console(tag + " 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；\n");
-    write_console(tag + " 或删除 exe 旁的 .kestrova\\" + std::string(kApp.identifier) + " 目录后重试。\n");
+    return {tag + " 启动失败: " + render_error_chain(error),
+            tag + " 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；",
+            tag + " 或删除 exe 旁的 .kestrova\\" + std::string(kApp.identifier) + " 目录后重试。"};
 }
 
-std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap) {
+void print_failure_report(const LauncherError& error) {
+    write_console("\n");
+    for (const auto& line : failure_report_lines(error)) write_console(line + "\n");
+}
+
+std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap, AfterReport after_report) {
     std::optional<LauncherError> failure;
     try {
         auto outcome = bootstrap();
@@ -30,6 +36,7 @@ std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap) 
     }
     try {
         print_failure_report(*failure);
+        if (after_report) after_report(*failure);
     } catch (const std::bad_alloc&) {
         // Nothing more can be said; the exit code still tells.
     }

@@ -50,7 +50,7 @@ Status ensure_managed_python(const UvSetup& uv) {
     } else {
         print_tagged("正在安装 Python " + version + "（首次约 1~3 分钟，取决于网络）...");
     }
-    return run_uv_step(uv, install, "下载安装 Python " + version);
+    return run_uv_step(uv, install, "下载安装 Python " + version, UvReach::PythonMirror);
 }
 
 Status ensure_venv(const UvSetup& uv, const std::wstring& venv_dir, const std::wstring& venv_python) {

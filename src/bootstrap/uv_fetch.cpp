@@ -5,6 +5,7 @@
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/http_status.hpp"
 #include "bootstrap/uv_download_plan.hpp"
+#include "bootstrap/uv_trust.hpp"
 #include "conventions/utf.hpp"
 #include "mirrors/catalogue.hpp"
 #include "platform/files.hpp"
@@ -21,6 +22,9 @@ Status stream_body(HttpClient& client, const std::string& url, const HttpProxy& 
     if (response->status() < 200 || response->status() > 299) {
         return std::unexpected(LauncherError::message(http_status_text(response->status())));
     }
+    // The host that answered needs no check of its own when a uv step reaches it.
+    std::string answered = response->url();
+    run_uv_trust().record(answered.empty() ? url : answered, [&] { return response->server_root_sha256(); });
     DownloadProgress progress(response->content_length());
     auto file = File::create(download_file);
     if (!file) return std::unexpected(file.error());

@@ -2,6 +2,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/proxy_resolution.hpp"
+#include "bootstrap/uv_trust.hpp"
 #include "conventions/utf.hpp"
 #include "storage/busy_retry.hpp"
 
@@ -16,7 +17,7 @@ void apply_uv_environment(ChildProcess& child, const std::wstring& managed_pytho
 namespace {
 
 Result<std::uint32_t> run_uv_with(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set,
-                                  bool with_proxy) {
+                                  bool with_proxy, UvReach reach) {
     ChildProcess child;
     child.program = uv.uv_exe;
     child.arguments = arguments;
@@ -27,6 +28,12 @@ Result<std::uint32_t> run_uv_with(const UvSetup& uv, const std::vector<std::wstr
                                           : std::vector<std::pair<std::wstring, std::wstring>>{}) {
         set_child_env(child, std::move(name), std::move(value));
     }
+    if (reach != UvReach::Nothing) {
+        const std::string& first = reach == UvReach::Index ? set.pypi_index_url : set.python_install_mirror_url;
+        for (auto& [name, value] : run_uv_trust().uv_variables(first)) {
+            set_child_env(child, std::move(name), std::move(value));
+        }
+    }
     // A uv.exe placed a moment ago, here or by another launcher, may still be
     // held by a scanner; only a start that failed is tried again.
     return retry_while_busy([&] { return run_child(child); });
@@ -34,18 +41,19 @@ Result<std::uint32_t> run_uv_with(const UvSetup& uv, const std::vector<std::wstr
 
 }  // namespace
 
-Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set) {
-    return run_uv_with(uv, arguments, set, true);
+Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set,
+                                  UvReach reach) {
+    return run_uv_with(uv, arguments, set, true, reach);
 }
 
 Result<std::uint32_t> run_uv_local(const UvSetup& uv, const std::vector<std::wstring>& arguments,
                                    const std::optional<std::string>& python_mirror) {
     const MirrorSet* decided = uv.edition.decided_primary();
-    if (!python_mirror && decided) return run_uv_once(uv, arguments, *decided);
+    if (!python_mirror && decided) return run_uv_once(uv, arguments, *decided, UvReach::Nothing);
     // A proxy lookup may itself reach the network (a PAC script, WPAD).
     MirrorSet set = decided ? *decided : mirror_set(NetEdition::Domestic);
     if (python_mirror) set.python_install_mirror_url = *python_mirror;
-    return run_uv_with(uv, arguments, set, false);
+    return run_uv_with(uv, arguments, set, false, UvReach::Nothing);
 }
 
 bool run_bundle_attempt(const UvSetup& uv, const std::vector<std::vector<std::wstring>>& commands,
@@ -60,11 +68,13 @@ bool run_bundle_attempt(const UvSetup& uv, const std::vector<std::vector<std::ws
     return true;
 }
 
-Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step) {
-    return run_uv_step(uv, std::span(&arguments, 1), step);
+Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step,
+                   UvReach reach) {
+    return run_uv_step(uv, std::span(&arguments, 1), step, reach);
 }
 
-Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step) {
+Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step,
+                   UvReach reach) {
     const MirrorSet* current = &uv.edition.primary();
     const MirrorSet* next = &uv.edition.other();
     bool may_fall_back = true;
@@ -72,7 +82,7 @@ Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>>
         print_tagged("使用" + current->display_label + "网络" + step + " ...");
         Result<std::uint32_t> code = 0u;
         for (const auto& arguments : commands) {
-            code = run_uv_once(uv, arguments, *current);
+            code = run_uv_once(uv, arguments, *current, reach);
             if (!code || *code != 0) break;
         }
         if (!code) return std::unexpected(std::move(code.error()).with_context("启动 " + step + " 失败"));

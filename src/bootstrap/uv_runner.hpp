@@ -23,22 +23,28 @@ struct UvSetup {
     std::optional<Bundle> bundle = std::nullopt;
 };
 
+// The host a uv command reaches first: its certificate decides whether uv is
+// told to ask Windows (see uv_trust.hpp).
+enum class UvReach { Nothing, PythonMirror, Index };
+
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,
                           const MirrorSet& set);
 
 // One attempt on one edition, no lines printed; the exit code or the spawn error.
-Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set);
+Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set,
+                                  UvReach reach);
 
 // A command that needs no network: the primary set's variables when the
 // edition is decided, else the domestic set's (what an undecided run falls
-// back to) without deciding or looking up a proxy; `python_mirror` replaces
-// the Python mirror.
+// back to) without deciding, looking up a proxy or asking about trust;
+// `python_mirror` replaces the Python mirror.
 Result<std::uint32_t> run_uv_local(const UvSetup& uv, const std::vector<std::wstring>& arguments,
                                    const std::optional<std::string>& python_mirror = std::nullopt);
 
 // Primary edition first, then once the other when uv fails; the edition is
 // decided here when nothing decided it before.
-Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step);
+Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step,
+                   UvReach reach);
 
 // The attempt from the bundle's files: the commands in turn, through
 // run_uv_local; true when every one exited 0. After a failure the failure
@@ -47,4 +53,5 @@ bool run_bundle_attempt(const UvSetup& uv, const std::vector<std::vector<std::ws
                         const std::optional<std::string>& python_mirror, const std::string& step);
 // The same with several uv commands per attempt, run in order on that
 // attempt's edition; the first that fails ends the attempt.
-Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step);
+Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step,
+                   UvReach reach);

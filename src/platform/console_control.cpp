@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<int> g_guards{0};
+std::atomic<bool> g_released{false};
 
 BOOL WINAPI swallow_interrupt(DWORD type) { return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT; }
 
@@ -24,6 +25,12 @@ void release_console() {
         return;
     }
     FreeConsole();
+    g_released = true;
+}
+
+bool console_released() {
+    if (auto* fake = ScopedConsoleFake::active()) return fake->released > 0;
+    return g_released;
 }
 
 ConsoleInterruptGuard::ConsoleInterruptGuard() {

@@ -10,6 +10,8 @@
 std::uint32_t console_process_count();
 // FreeConsole; the standard handles go stale, writes to them are dropped.
 void release_console();
+// Whether release_console has run in this process.
+bool console_released();
 
 // While alive, Ctrl+C and Ctrl+Break do not end the launcher: the child on
 // the same console gets them and decides. A handler of our own, not the

@@ -10,6 +10,7 @@
 
 #include "conventions/login_challenge.hpp"
 #include "conventions/utf.hpp"
+#include "platform/certificate_root.hpp"
 #include "platform/os_error.hpp"
 #include "platform/winhttp_handle.hpp"
 
@@ -145,7 +146,13 @@ Result<HttpClient> HttpClient::open(const HttpSettings& settings) {
 
 Result<HttpResponse> HttpClient::get(std::string_view url) { return get(url, session_->settings.proxy); }
 
-Result<HttpResponse> HttpClient::get(std::string_view url_text, const HttpProxy& proxy) {
+Result<HttpResponse> HttpClient::get(std::string_view url, const HttpProxy& proxy) { return send(L"GET", url, proxy); }
+
+Result<HttpResponse> HttpClient::head(std::string_view url, const HttpProxy& proxy) {
+    return send(L"HEAD", url, proxy);
+}
+
+Result<HttpResponse> HttpClient::send(const wchar_t* verb, std::string_view url_text, const HttpProxy& proxy) {
     std::wstring url = to_wide(url_text);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -176,7 +183,7 @@ Result<HttpResponse> HttpClient::get(std::string_view url_text, const HttpProxy&
     const wchar_t* accept[] = {L"*/*", nullptr};
     DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
     r->request = InternetHandle(
-        WinHttpOpenRequest(r->connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER, accept, flags));
+        WinHttpOpenRequest(r->connection.get(), verb, path.c_str(), nullptr, WINHTTP_NO_REFERER, accept, flags));
     if (!r->request) return std::unexpected(last_os_error());
     HINTERNET req = r->request.get();
     const auto& s = session_->settings;
@@ -224,4 +231,26 @@ Result<std::size_t> HttpResponse::read(std::span<std::byte> buffer) {
         return std::unexpected(last_os_error());
     }
     return got;
+}
+
+std::string HttpResponse::url() const {
+    DWORD size = 0;
+    WinHttpQueryOption(request_->request.get(), WINHTTP_OPTION_URL, nullptr, &size);
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    if (text.empty() || !WinHttpQueryOption(request_->request.get(), WINHTTP_OPTION_URL, text.data(), &size)) return {};
+    text.resize(size / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    return to_utf8(text);
+}
+
+Result<std::string> HttpResponse::server_root_sha256() const {
+    PCCERT_CONTEXT certificate = nullptr;
+    DWORD size = sizeof certificate;
+    if (!WinHttpQueryOption(request_->request.get(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size)) {
+        return std::unexpected(last_os_error());
+    }
+    if (!certificate) return std::unexpected(LauncherError::message("服务器未出示证书"));
+    auto root = chain_root_sha256(certificate);
+    CertFreeCertificateContext(certificate);
+    return root;
 }

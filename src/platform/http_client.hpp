@@ -1,5 +1,5 @@
 #pragma once
-// A blocking HTTP(S) client on WinHTTP: GET only, redirects followed, TLS
+// A blocking HTTP(S) client on WinHTTP: GET and HEAD, redirects followed, TLS
 // checked against the OS certificate store.
 #include <cstddef>
 #include <cstdint>
@@ -39,11 +39,13 @@ public:
     // Sends the request and waits for the response head (any status).
     Result<HttpResponse> get(std::string_view url);
     Result<HttpResponse> get(std::string_view url, const HttpProxy& proxy);
+    Result<HttpResponse> head(std::string_view url, const HttpProxy& proxy);
 
     struct Session;
 
 private:
     explicit HttpClient(std::unique_ptr<Session> s);
+    Result<HttpResponse> send(const wchar_t* verb, std::string_view url, const HttpProxy& proxy);
     std::unique_ptr<Session> session_;
 };
 
@@ -58,6 +60,11 @@ public:
     std::optional<std::uint64_t> content_length() const;
     // Body bytes; 0 at the end.
     Result<std::size_t> read(std::span<std::byte> buffer);
+    // The URL that answered, after any redirects.
+    std::string url() const;
+    // SHA-256 of the root of the chain Windows builds for the certificate
+    // the server presented (HTTPS only); no revocation check.
+    Result<std::string> server_root_sha256() const;
 
     struct Request;
 

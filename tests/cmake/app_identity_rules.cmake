@@ -79,6 +79,34 @@ expect(module "class" "KESTROVA_APP_MODULE \"class\" uses the Python keyword 'cl
 expect(module "pkg.import" "KESTROVA_APP_MODULE \"pkg.import\" uses the Python keyword 'import' as a name")
 expect(module "None" "KESTROVA_APP_MODULE \"None\" uses the Python keyword 'None' as a name")
 
+# The manifest's identity: company | identifier | KESTROVA_MANIFEST_COMPANY |
+# assembly name | what the configure says.
+set(NO_LETTERS "has no ASCII letters or digits for the manifest identity, which is therefore")
+set(SETS_IT "(-DKESTROVA_MANIFEST_COMPANY=<letters> sets its company part)")
+foreach(case
+    "Kestrova|quorrel||Kestrova.Quorrel.Launcher|"
+    "Kestrova|ledger-desk||Kestrova.ledger-desk.Launcher|"
+    "Ledger Works|ledger-desk||LedgerWorks.ledger-desk.Launcher|"
+    "测绘 Survey 2|survey-kit||Survey2.survey-kit.Launcher|"
+    "测绘科技|survey-kit||survey-kit.Launcher|KESTROVA_COMPANY_NAME \"测绘科技\" ${NO_LETTERS} survey-kit.Launcher ${SETS_IT}"
+    "-.-|survey-kit||survey-kit.Launcher|KESTROVA_COMPANY_NAME \"-.-\" ${NO_LETTERS} survey-kit.Launcher ${SETS_IT}"
+    "测绘科技|survey-kit|CehuiKeji|CehuiKeji.survey-kit.Launcher|"
+    "Kestrova|quorrel|Other|Other.quorrel.Launcher|"
+    "测绘科技|survey-kit|Cehui Keji||KESTROVA_MANIFEST_COMPANY \"Cehui Keji\" holds characters other than ASCII letters and digits, which the manifest identity cannot carry")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 company)
+  list(GET case 1 id)
+  list(GET case 2 given)
+  list(GET case 3 name)
+  list(GET case 4 said)
+  kestrova_manifest_identity(actual actual_said "${company}" "${id}" "${given}")
+  if(NOT actual STREQUAL name OR NOT actual_said STREQUAL said)
+    message(SEND_ERROR "manifest identity of \"${company}\", ${id}, \"${given}\":\n"
+                       "  expected: ${name} | ${said}\n  actual:   ${actual} | ${actual_said}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} identity rule case(s) failed")
 endif()

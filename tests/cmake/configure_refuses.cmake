@@ -117,6 +117,9 @@ run(lock_refused
 run(lock_required
   ARGS ${LEDGER} -DKESTROVA_APP_SOURCE=${APPS}/ledger -DKESTROVA_REQUIRE_LOCK=ON
   EXPECT "KESTROVA_REQUIRE_LOCK is ON and the application folder ${APPS}/ledger holds no requirements.lock: write it with `uv pip compile pyproject.toml --universal --generate-hashes -o requirements.lock`")
+run(manifest_company
+  ARGS "-DKESTROVA_MANIFEST_COMPANY=Ledger Works"
+  EXPECT "KESTROVA_MANIFEST_COMPANY \"Ledger Works\" holds characters other than ASCII letters and digits, which the manifest identity cannot carry")
 run(icon_not_an_icon
   ARGS -DKESTROVA_ICON=${SOURCE_DIR}/res/Quorrel.manifest
   EXPECT "KESTROVA_ICON \"${SOURCE_DIR}/res/Quorrel.manifest\" is not an icon file (.ico): it does not start as one")

@@ -33,5 +33,10 @@ set(KESTROVA_TRY_APP_NAME "${KESTROVA_APP_NAME}" CACHE STRING "Display name of t
 set(KESTROVA_TRY_APP_MODULE "${KESTROVA_APP_MODULE}" CACHE STRING "Module of the application scripts/try-app.sh tries")
 kestrova_add_launcher(TryAppE2E ${E2E_HOSTS}
   APP_ID "${KESTROVA_TRY_APP_ID}" APP_NAME "${KESTROVA_TRY_APP_NAME}" APP_MODULE "${KESTROVA_TRY_APP_MODULE}")
+option(KESTROVA_TRY_APP_FAILURE_NOTICE "The twin scripts/try-app.sh tries has the windowed failure notice"
+       ${KESTROVA_WINDOWED_FAILURE_NOTICE})
+if(KESTROVA_TRY_APP_FAILURE_NOTICE)
+  kestrova_windowed_failure_notice(TryAppE2E)
+endif()
 set_target_properties(TryAppE2E TryAppE2E_catalogue PROPERTIES EXCLUDE_FROM_ALL TRUE)
 add_dependencies(TryAppE2E_catalogue e2e_uv_archive)

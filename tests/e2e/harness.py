@@ -17,6 +17,8 @@ SOURCE_DIR = Path(os.environ.get("KESTROVA_SOURCE_DIR", Path(__file__).resolve()
 BUILD_DIR = Path(os.environ.get("KESTROVA_BUILD_DIR", SOURCE_DIR / "build" / "test"))
 WINE_RUN = SOURCE_DIR / "scripts" / "wine-run.sh"
 LOOPBACK_EXE = BUILD_DIR / "tests" / "QuorrelLoopback.exe"
+# The same with the windowed failure notice.
+NOTICE_EXE = BUILD_DIR / "tests" / "QuorrelNotice.exe"
 # The shipped launcher of this tree (release hosts); CTest names its file.
 RELEASE_EXE = Path(os.environ.get("KESTROVA_RELEASE_EXE", BUILD_DIR / "Quorrel.exe"))
 FIXTURES_DIR = BUILD_DIR / "tests" / "fixtures"
@@ -113,9 +115,11 @@ class Completed:
 def wine_env(extra=None):
     env = dict(os.environ)
     env.setdefault("KESTROVA_WINEPREFIX", str(BUILD_DIR / "wineprefix"))
-    # Keep the host's proxy settings and edition choice out of every run.
+    # Keep the host's proxy settings, edition choice and certificate settings
+    # for uv out of every run: the launcher takes the latter as the user's.
     for name in ("KESTROVA_NET", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY",
-                 "http_proxy", "https_proxy", "all_proxy", "no_proxy"):
+                 "http_proxy", "https_proxy", "all_proxy", "no_proxy",
+                 "SSL_CERT_FILE", "SSL_CERT_DIR", "UV_SYSTEM_CERTS", "UV_NATIVE_TLS"):
         env.pop(name, None)
     if extra:
         for key, value in extra.items():

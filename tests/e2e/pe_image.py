@@ -1,6 +1,7 @@
 """Reads the headers of a PE32+ image: enough to check what the linker and a
 signing tool wrote (flags, time stamp, data directories, sections, imports)."""
 import struct
+import sys
 from dataclasses import dataclass
 
 DIR_IMPORT, DIR_RESOURCE, DIR_SECURITY, DIR_BASERELOC, DIR_DEBUG = 1, 2, 4, 5, 6
@@ -63,6 +64,13 @@ class PeImage:
             names.append(self.c_string(name_rva))
             at += 20
 
+    def delay_loads(self, dll):
+        """Whether the image names `dll` without importing it at load time.
+        GNU ld leaves the delay-import directory empty, so the name it keeps
+        for the delay-load helper is what shows it."""
+        return (dll.lower() not in (name.lower() for name in self.imported_dlls())
+                and dll.lower().encode() in self.data.lower())
+
     def resource_time_stamps(self):
         """The time stamp of every directory in the resource tree."""
         root = self.offset(self.directories[DIR_RESOURCE][0])
@@ -76,3 +84,11 @@ class PeImage:
                 if target & 0x80000000:
                     pending.append(target & 0x7FFFFFFF)
         return stamps
+
+
+if __name__ == "__main__":
+    # pe_image.py <exe>: its imports and whether it delay-loads user32.dll,
+    # one line (scripts/test.sh checks the try-it twin with it).
+    image = PeImage(open(sys.argv[1], "rb").read())
+    print(f"imports {', '.join(sorted(image.imported_dlls()))}; "
+          f"delay-loads user32.dll: {'yes' if image.delay_loads('user32.dll') else 'no'}")

@@ -3,8 +3,9 @@ reproducibility check (scripts/check-reproducible.sh, run before this
 suite): a build folder of its own for `账本` (ledger-desk, ledger_desk,
 VERSION 0.4.2-beta1), whose application folder holds a checkout's leftovers.
 Its output folder holds only its files, the archive the same files as the
-folder, and the tree's own dist/ only the sample's. The build folder keeps
-its application: configured for another, it stops."""
+folder, and the tree's own dist/ only the sample's. A new version in its
+files reaches the archive's name and the exe with the same build command.
+The build folder keeps its application: configured for another, it stops."""
 import hashlib
 import os
 import shutil
@@ -96,6 +97,36 @@ class OwnRelease(unittest.TestCase):
         self.assertEqual(fixed_versions(exe), ((1, 0, 0, 0), (0, 1, 0, 0)))
         self.assertEqual(version_strings(exe)["ProductVersion"], "0.1.0")
         self.assertIn(b'name="Kestrova.Quorrel.Launcher"', exe.read_bytes())
+
+    def test_z_a_new_version_reaches_the_release_with_the_same_command(self):
+        # The build re-runs the configure itself: VERSION changed, then
+        # VERSION gone and the version only in pyproject.toml, then as before.
+        pyproject = self.app / "pyproject.toml"
+        cases = [
+            ("VERSION", "0.4.3\n", pyproject.read_text(), "0.4.3", (0, 4, 3, 0)),
+            ("pyproject.toml", None, '[project]\nname = "ledger-desk"\nversion = "0.5.0"\n', "0.5.0", (0, 5, 0, 0)),
+            ("VERSION", "0.4.2-beta1\n", pyproject.read_text(), "0.4.2-beta1", (0, 4, 2, 0)),
+        ]
+        for source, version_file, pyproject_text, version, numbers in cases:
+            with self.subTest(version=version):
+                if version_file is None:
+                    (self.app / "VERSION").unlink()
+                else:
+                    (self.app / "VERSION").write_text(version_file)
+                pyproject.write_text(pyproject_text)
+                built = self.cmake("--build", str(self.build_dir), f"-j{os.cpu_count()}", "--target", "release_archive")
+                self.assertIn(f"\n   product version  {version} ({source})\n", built.stdout.decode())
+                archive = f"账本-{version}-windows-x86_64.zip"
+                self.assertEqual(sorted(p.name for p in self.dist.iterdir()),
+                                 sorted(["SHA256SUMS", archive, "apps", "账本.exe"]))
+                exe = self.dist / "账本.exe"
+                self.assertEqual(version_strings(exe)["ProductVersion"], version)
+                self.assertEqual(fixed_versions(exe), ((1, 0, 0, 0), numbers))
+                with zipfile.ZipFile(self.dist / archive) as z:
+                    self.assertEqual(z.read("账本.exe"), exe.read_bytes())
+                    self.assertEqual(z.read("apps/ledger-desk/pyproject.toml"), pyproject_text.encode())
+                check = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=self.dist, capture_output=True)
+                self.assertEqual((check.returncode, check.stdout.decode()), (0, f"账本.exe: OK\n{archive}: OK\n"))
 
     def test_zz_the_build_folder_keeps_its_application(self):
         other = self.cmake("--preset", "release", "-B", str(self.build_dir), "-DKESTROVA_APP_ID=quorrel",

@@ -53,6 +53,13 @@ class ReleaseExe(unittest.TestCase):
         self.assertIn("KERNEL32.dll", dlls)
         self.assertEqual([d for d in dlls if d.lower().startswith("lib")], [])
 
+    def test_network_and_certificate_dlls_are_only_delay_loaded(self):
+        dlls = [d.lower() for d in self.image.imported_dlls()]
+        for dll in ("winhttp.dll", "bcrypt.dll", "crypt32.dll", "ws2_32.dll"):
+            with self.subTest(dll=dll):
+                self.assertNotIn(dll, dlls)
+                self.assertIn(dll.encode(), self.image.data.lower())
+
     def test_time_stamp_is_the_source_date_epoch_and_only_there(self):
         self.assertEqual(self.image.timestamp, int(EPOCH_FILE.read_text()))
         self.assertEqual(set(self.image.resource_time_stamps()), {0})

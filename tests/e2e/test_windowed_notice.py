@@ -7,11 +7,10 @@ import shutil
 import time
 import unittest
 
-from harness import BUILD_DIR, LOOPBACK_EXE, RELEASE_EXE, Drive, InstallDir
+from harness import LOOPBACK_EXE, NOTICE_EXE, RELEASE_EXE, Drive, InstallDir
 from pe_image import PeImage
 from scenario import STANDINS, World, tagged, win
 
-NOTICE_EXE = BUILD_DIR / "tests" / "QuorrelNotice.exe"
 PREFERENCE = tagged("网络偏好: 国内（环境变量 KESTROVA_NET）")
 TRACEBACK = ("Traceback (most recent call last):\r\n"
              '  File "D:\\应用\\quorrel_app\\__main__.py", line 3, in <module>\r\n'

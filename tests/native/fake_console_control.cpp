@@ -17,6 +17,11 @@ void release_console() {
     if (auto* scripted = ScopedConsoleFake::active()) ++scripted->released;
 }
 
+bool console_released() {
+    auto* scripted = ScopedConsoleFake::active();
+    return scripted && scripted->released > 0;
+}
+
 ConsoleInterruptGuard::ConsoleInterruptGuard() { ++g_guards; }
 ConsoleInterruptGuard::~ConsoleInterruptGuard() { --g_guards; }
 bool console_interrupts_ignored() { return g_guards > 0; }

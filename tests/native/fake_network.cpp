@@ -25,6 +25,7 @@ HttpClient::~HttpClient() = default;
 Result<HttpClient> HttpClient::open(const HttpSettings&) { return std::unexpected(unavailable("HTTP")); }
 Result<HttpResponse> HttpClient::get(std::string_view) { return std::unexpected(unavailable("HTTP")); }
 Result<HttpResponse> HttpClient::get(std::string_view, const HttpProxy&) { return std::unexpected(unavailable("HTTP")); }
+Result<HttpResponse> HttpClient::head(std::string_view, const HttpProxy&) { return std::unexpected(unavailable("HTTP")); }
 
 HttpResponse::HttpResponse(std::unique_ptr<Request> r) : request_(std::move(r)) {}
 HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
@@ -33,6 +34,8 @@ HttpResponse::~HttpResponse() = default;
 std::uint32_t HttpResponse::status() const { return 0; }
 std::optional<std::uint64_t> HttpResponse::content_length() const { return std::nullopt; }
 Result<std::size_t> HttpResponse::read(std::span<std::byte>) { return std::unexpected(unavailable("HTTP")); }
+std::string HttpResponse::url() const { return {}; }
+Result<std::string> HttpResponse::server_root_sha256() const { return std::unexpected(unavailable("HTTP")); }
 
 InternetSettingsProxy read_internet_settings_proxy(const wchar_t*) { return {}; }
 AutoProxySettings read_auto_proxy_settings() { return {}; }

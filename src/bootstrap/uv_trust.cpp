@@ -1,0 +1,105 @@
+#include "bootstrap/uv_trust.hpp"
+
+#include "bootstrap/proxy_resolution.hpp"
+#include "conventions/utf.hpp"
+#include "mirrors/channel.hpp"
+#include "mirrors/uv_roots.hpp"
+#include "platform/environment.hpp"
+
+namespace {
+
+// A HEAD: the handshake is what counts, and the body is not wanted.
+Result<std::string> windows_root_for(const std::string& url, const HttpProxy& proxy) {
+    const auto limit = static_cast<std::uint32_t>(kRootCheckWait.count());
+    auto client = HttpClient::open(HttpSettings{.proxy = proxy, .timeout_ms = limit});
+    if (!client) return std::unexpected(std::move(client.error()));
+    auto response = client->head(url, proxy);
+    if (!response) return std::unexpected(std::move(response.error()));
+    return response->server_root_sha256();
+}
+
+}  // namespace
+
+std::string url_authority(std::string_view url) {
+    std::string_view scheme = "https";
+    if (auto at = url.find("://"); at != std::string_view::npos) {
+        scheme = url.substr(0, at);
+        url.remove_prefix(at + 3);
+    }
+    url = url.substr(0, url.find_first_of("/?#"));
+    if (auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
+    std::string authority = ascii_lower(url);
+    const auto bracket = authority.rfind(']');
+    const auto colon = authority.rfind(':');
+    if (colon == std::string::npos || (bracket != std::string::npos && colon < bracket)) {
+        authority += ascii_lower(scheme) == "http" ? ":80" : ":443";
+    }
+    return authority;
+}
+
+TrustSystem windows_trust_system() {
+    TrustSystem system;
+    system.variable_present = [](const std::wstring& name) { return env_var_name(name.c_str()).has_value(); };
+    system.proxy_for = [](const std::string& url) { return run_proxy_resolver().proxy_for(url); };
+    system.root_for = windows_root_for;
+    system.uv_carries = [](std::string_view root) { return uv_carries_root(root); };
+    return system;
+}
+
+UvTrust::UvTrust(TrustSystem system) : system_(std::move(system)) {}
+
+bool UvTrust::user_decides() {
+    if (!user_decides_) {
+        user_decides_ = false;
+        for (const wchar_t* name : kUserTrustVariables) {
+            if (system_.variable_present(name)) user_decides_ = true;
+        }
+    }
+    return *user_decides_;
+}
+
+void UvTrust::record(const std::string& url, const std::function<Result<std::string>()>& root) {
+    if (user_decides()) return;
+    const std::string key = url_authority(url);
+    if (roots_.contains(key)) return;
+    auto found = root();
+    // A request that met no root tells nothing; the step checks for itself.
+    if (found) roots_.emplace(key, std::move(*found));
+}
+
+const std::optional<std::string>& UvTrust::root_of(const std::string& url) {
+    const std::string key = url_authority(url);
+    if (auto known = roots_.find(key); known != roots_.end()) return known->second;
+    const HttpProxy proxy = system_.proxy_for(url);
+    auto [sender, receiver] = Channel<Result<std::string>>::open();
+    auto work = [sender, root_for = system_.root_for, url, proxy] {
+        // An exception leaving a detached thread would end the launcher.
+        try {
+            sender.send(root_for(url, proxy));
+        } catch (...) {
+        }
+    };
+    std::optional<std::string> root;
+    // A server that accepts and never answers must not hold the step up: the
+    // worker is given up at the wait.
+    if (system_.start(std::move(work))) {
+        sender.reset();
+        if (auto got = receiver.receive_until(std::chrono::steady_clock::now() + system_.wait); got && *got) {
+            root = std::move(**got);
+        }
+    }
+    return roots_.emplace(key, std::move(root)).first->second;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> UvTrust::uv_variables(const std::string& url) {
+    if (user_decides()) return {};
+    const auto& root = root_of(url);
+    if (!root || system_.uv_carries(*root)) return {};
+    return {{L"UV_SYSTEM_CERTS", L"true"}};
+}
+
+UvTrust& run_uv_trust() {
+    if (auto* scoped = ScopedUvTrust::active()) return scoped->trust();
+    static UvTrust trust(windows_trust_system());
+    return trust;
+}
