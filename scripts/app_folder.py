@@ -9,6 +9,7 @@ and the configure step checks the module and reads the version here:
 """
 import difflib
 import fnmatch
+import hashlib
 import os
 import sys
 import tomllib
@@ -63,6 +64,22 @@ def shipped_files(folder, patterns=()):
             else:
                 files.append(rel.as_posix())
     return sorted(files), sorted(left)
+
+
+def file_digest(path, algorithm="sha256"):
+    """The file's digest (a hashlib algorithm name) as lower-case hex, read in blocks."""
+    digest = hashlib.new(algorithm)
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def bundle_files(folder):
+    """Every file below a bundle folder, as sorted relative paths: it ships
+    whole, as the team filled it."""
+    folder = Path(folder)
+    return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*") if p.is_file())
 
 
 def module_problem(folder, module):

@@ -8,7 +8,7 @@ users' machines or send it past the edition the launcher chose:
 
 read_lock() is the reader: other tools take each requirement's name,
 version, extras, markers and hashes from it. The launcher's own reader
-(src/bootstrap/lock_file.cpp) joins lines and drops comments the same way.
+(src/conventions/lock_file.cpp) joins lines and drops comments the same way.
 """
 import re
 import sys

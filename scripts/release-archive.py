@@ -3,11 +3,12 @@
 
   release-archive.py --exe dist/Quorrel.exe --app dist/apps/quorrel --app-id quorrel
                      --version 0.1.0 --epoch-file build/release/source-date-epoch --out dist
-                     [--exclude pattern]...
+                     [--exclude pattern]... [--bundle <folder>]
 
 <out>/<exe stem>-<version>-windows-x86_64.zip holds the executable at the top
 and, as apps/<app id>/..., the files of --app that app_folder.shipped_files()
-lists (the same list the output folder was filled from); <out>/SHA256SUMS
+lists (the same list the output folder was filled from), and as bundle/...
+every file of the bundle folder when one is given; <out>/SHA256SUMS
 lists the executable and the archive in the format `sha256sum -c` reads,
 UTF-8 whatever the names. Both are written under temporary names and moved
 into place only once both are complete: a failed run leaves neither, nor an
@@ -15,13 +16,12 @@ older pair. Same inputs, same bytes: entries in a fixed order, every time
 stamp the epoch's (UTC), fixed attributes.
 """
 import argparse
-import hashlib
 import os
 import time
 import zipfile
 from pathlib import Path
 
-from app_folder import shipped_files
+from app_folder import bundle_files, file_digest, shipped_files
 
 # ZIP time stamps cover 1980 to 2107.
 DOS_EPOCH = 315532800
@@ -32,10 +32,12 @@ def entry_time(epoch):
     return time.gmtime(min(max(epoch, DOS_EPOCH), DOS_END))[:6]
 
 
-def archive_members(exe, app, app_id, patterns=()):
-    """(name in the archive, file) pairs: the exe first, then apps/<id>/ sorted."""
+def archive_members(exe, app, app_id, patterns=(), bundle=None):
+    """(name in the archive, file) pairs: the exe first, then apps/<id>/ sorted,
+    then bundle/ sorted."""
     files, _ = shipped_files(app, patterns)
-    return [(exe.name, exe)] + [(f"apps/{app_id}/{rel}", app / rel) for rel in files]
+    bundled = [(f"bundle/{rel}", bundle / rel) for rel in bundle_files(bundle)] if bundle else []
+    return [(exe.name, exe)] + [(f"apps/{app_id}/{rel}", app / rel) for rel in files] + bundled
 
 
 def write_archive(target, members, stamp):
@@ -48,14 +50,6 @@ def write_archive(target, members, stamp):
             archive.writestr(info, path.read_bytes(), compresslevel=9)
 
 
-def sha256(path):
-    digest = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
-
-
 def publish(out, archive_name, exe, members, stamp):
     archive = out / archive_name
     sums = out / "SHA256SUMS"
@@ -66,7 +60,7 @@ def publish(out, archive_name, exe, members, stamp):
         stale.unlink(missing_ok=True)
     try:
         write_archive(partial_archive, members, stamp)
-        lines = f"{sha256(exe)}  {exe.name}\n{sha256(partial_archive)}  {archive_name}\n"
+        lines = f"{file_digest(exe)}  {exe.name}\n{file_digest(partial_archive)}  {archive_name}\n"
         partial_sums.write_bytes(lines.encode("utf-8"))
         os.replace(partial_archive, archive)
         os.replace(partial_sums, sums)
@@ -85,10 +79,11 @@ def main():
     parser.add_argument("--epoch-file", type=Path, required=True)
     parser.add_argument("--out", type=Path, required=True)
     parser.add_argument("--exclude", action="append", default=[])
+    parser.add_argument("--bundle", type=Path)
     args = parser.parse_args()
 
     stamp = entry_time(int(args.epoch_file.read_text().strip()))
-    members = archive_members(args.exe, args.app, args.app_id, args.exclude)
+    members = archive_members(args.exe, args.app, args.app_id, args.exclude, args.bundle)
     publish(args.out, f"{args.exe.stem}-{args.version}-windows-x86_64.zip", args.exe, members, stamp)
 
 

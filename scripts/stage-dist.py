@@ -3,15 +3,17 @@
 build or identity stays beside what this build writes:
 
   stage-dist.py --out <build>/dist --exe <Name>.exe --app <folder> --app-id <id> [--exclude pattern]...
+                [--bundle <folder>]
 
 <out>/<Name>.exe and <out>/apps/<id>/ with the files app_folder.shipped_files()
-lists (the archive takes the same list).
+lists (the archive takes the same list), and <out>/bundle/ with every file of
+the bundle folder when one is given.
 """
 import argparse
 import shutil
 from pathlib import Path
 
-from app_folder import shipped_files
+from app_folder import bundle_files, shipped_files
 
 
 def empty(folder):
@@ -30,6 +32,7 @@ def main():
     parser.add_argument("--app", type=Path, required=True)
     parser.add_argument("--app-id", required=True)
     parser.add_argument("--exclude", action="append", default=[])
+    parser.add_argument("--bundle", type=Path)
     args = parser.parse_args()
 
     empty(args.out)
@@ -40,6 +43,10 @@ def main():
         (target / rel).parent.mkdir(parents=True, exist_ok=True)
         shutil.copy(args.app / rel, target / rel)
     target.mkdir(parents=True, exist_ok=True)
+    if args.bundle:
+        for rel in bundle_files(args.bundle):
+            (args.out / "bundle" / rel).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(args.bundle / rel, args.out / "bundle" / rel)
 
 
 if __name__ == "__main__":

@@ -231,6 +231,9 @@ TEST_F(ChildProcessTest, ConsoleHandOverOnARealConsole) {
 
 const MirrorSet& cn() { return mirror_set(NetEdition::Domestic); }
 const MirrorSet& en() { return mirror_set(NetEdition::International); }
+// Editions decided before the step runs, domestic or international first.
+EditionOnFirstUse cn_first(cn(), en());
+EditionOnFirstUse en_first(en(), cn());
 
 // The whole Python environment against the uv stand-in, with a scripted
 // failure of the domestic index.
@@ -249,7 +252,7 @@ TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
 
     ScopedConsoleCapture console;
     QuietUvTrust quiet;
-    const UvSetup setup{uv, python_dir, cache, cn(), en()};
+    const UvSetup setup{uv, python_dir, cache, cn_first};
     auto python = ensure_managed_python(setup);
     auto venv_made = ensure_venv(setup, venv, venv_python);
     auto deps = ensure_dependencies(setup, app, venv, venv_python);

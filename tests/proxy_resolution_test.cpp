@@ -204,7 +204,8 @@ TEST(ProxyResolution, UvAttemptsGetTheProxyOfTheirIndex) {
     const MirrorSet& primary = mirror_set(NetEdition::Domestic);
     const MirrorSet& other = mirror_set(NetEdition::International);
     children.results = {1u, 0u};
-    ASSERT_TRUE(run_uv_step({L"D:\\uv.exe", L"D:\\python", L"D:\\cache", primary, other},
+    EditionOnFirstUse edition(primary, other);
+    ASSERT_TRUE(run_uv_step({L"D:\\uv.exe", L"D:\\python", L"D:\\cache", edition},
                             {L"python", L"install", L"3.13"}, "下载安装 Python 3.13", UvReach::Nothing));
     ASSERT_EQ(children.started.size(), 2u);
     for (const auto& child : children.started) {

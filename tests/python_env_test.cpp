@@ -14,6 +14,9 @@ namespace {
 
 const MirrorSet& cn() { return mirror_set(NetEdition::Domestic); }
 const MirrorSet& en() { return mirror_set(NetEdition::International); }
+// Editions decided before the step runs, domestic or international first.
+EditionOnFirstUse cn_first(cn(), en());
+EditionOnFirstUse en_first(en(), cn());
 
 std::string not_found_text(const std::wstring& dir) {
     return "数据目录内未找到托管 Python（" + display_path(dir) + "），安装可能不完整";
@@ -81,7 +84,7 @@ TEST(EnsureManagedPythonTest, InstallsOnlyWhenNothingIsFound) {
     QuietUvTrust quiet;
     {
         ScopedConsoleCapture console;
-        ASSERT_TRUE(ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", cn(), en()}));
+        ASSERT_TRUE(ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", cn_first}));
         EXPECT_EQ(console.text(),
                   "[Quorrel] 正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）...\n"
                   "[Quorrel] 使用国内网络下载安装 Python 3.13 ...\n");
@@ -93,7 +96,7 @@ TEST(EnsureManagedPythonTest, InstallsOnlyWhenNothingIsFound) {
     // Any version already there (the folder is shared) counts as present.
     make_interpreter(python_dir + L"\\cpython-3.12.1-windows-x86_64-none");
     ScopedConsoleCapture console;
-    ASSERT_TRUE(ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", cn(), en()}));
+    ASSERT_TRUE(ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", cn_first}));
     EXPECT_EQ(console.text(), "");
     EXPECT_EQ(children.started.size(), 1u);
 }
@@ -104,7 +107,7 @@ TEST(EnsureManagedPythonTest, BothEditionsFailingEndsTheStep) {
     children.results = {7u, 9u};
     QuietUvTrust quiet;
     ScopedConsoleCapture console;
-    auto result = ensure_managed_python({L"U:\\uv.exe", dir / L"python", L"C:\\cache", en(), cn()});
+    auto result = ensure_managed_python({L"U:\\uv.exe", dir / L"python", L"C:\\cache", en_first});
     ASSERT_FALSE(result);
     EXPECT_EQ(render_error_chain(result.error()), "下载安装 Python 3.13失败（退出码 9），请检查网络后重试");
 }
@@ -146,7 +149,7 @@ TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
         if (c.uv_creates_venv) children.on_start = [&](const ChildProcess&) { make_interpreter(venv_dir + L"\\Scripts"); };
         ScopedConsoleCapture console;
 
-        auto result = ensure_venv({L"U:\\uv.exe", python_dir, L"C:\\cache", en(), cn()}, venv_dir, venv_python);
+        auto result = ensure_venv({L"U:\\uv.exe", python_dir, L"C:\\cache", en_first}, venv_dir, venv_python);
 
         std::string expected_console = c.console;
         if (auto at = expected_console.find("{venv}"); at != std::string::npos) {

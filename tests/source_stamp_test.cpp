@@ -22,6 +22,9 @@ namespace {
 
 const MirrorSet& cn() { return mirror_set(NetEdition::Domestic); }
 const MirrorSet& en() { return mirror_set(NetEdition::International); }
+// Editions decided before the step runs, domestic or international first.
+EditionOnFirstUse cn_first(cn(), en());
+EditionOnFirstUse en_first(en(), cn());
 
 std::string stamp_of(const std::wstring& app_dir) {
     auto stamp = compute_source_stamp(app_dir);
@@ -292,7 +295,7 @@ protected:
         ASSERT_TRUE(create_directories(venv));
     }
     Status ensure() {
-        return ensure_dependencies({L"U:\\uv.exe", L"P:\\python", L"C:\\cache", cn(), en()}, app, venv, venv_python);
+        return ensure_dependencies({L"U:\\uv.exe", L"P:\\python", L"C:\\cache", cn_first}, app, venv, venv_python);
     }
     std::string stamp_on_disk() {
         auto bytes = read_file(stamp_file);

@@ -11,6 +11,9 @@ namespace {
 
 const MirrorSet& cn() { return mirror_set(NetEdition::Domestic); }
 const MirrorSet& en() { return mirror_set(NetEdition::International); }
+// Editions decided before the step runs, domestic or international first.
+EditionOnFirstUse cn_first(cn(), en());
+EditionOnFirstUse en_first(en(), cn());
 
 const std::wstring kUv = L"D:\\kestrova-shared\\uv\\0.11.28\\uv.exe";
 const std::wstring kPythonDir = L"D:\\kestrova-shared\\python";
@@ -69,7 +72,8 @@ TEST(UvRunnerTest, FallsBackOnceToTheOtherEdition) {
         const MirrorSet& other = c.primary_is_cn ? en() : cn();
         const std::vector<std::wstring> args = {L"pip", L"install", L"--python", L"C:\\v env\\python.exe"};
 
-        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, primary, other}, args, c.step, UvReach::Nothing);
+        EditionOnFirstUse edition(primary, other);
+        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, edition}, args, c.step, UvReach::Nothing);
 
         EXPECT_EQ(console.text(), c.console);
         EXPECT_EQ(console.writes().size(), std::count(c.console.begin(), c.console.end(), '\n'));
@@ -129,7 +133,7 @@ TEST(UvRunnerTest, AnAttemptOfSeveralCommandsEndsAtTheFirstFailure) {
         children.results.assign(c.results.begin(), c.results.end());
         ScopedConsoleCapture console;
 
-        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, cn(), en()}, commands, "安装依赖", UvReach::Nothing);
+        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, cn_first}, commands, "安装依赖", UvReach::Nothing);
 
         EXPECT_EQ(console.text(), c.console);
         ASSERT_EQ(children.started.size(), c.started.size());
@@ -175,7 +179,7 @@ TEST(UvRunnerTest, StartRefusedByAScannerIsTriedAgain) {
         std::vector<std::uint32_t> pauses;
         ScopedRetryPause pause([&](std::uint32_t ms) { pauses.push_back(ms); });
         ScopedConsoleCapture console;
-        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, cn(), en()}, {L"pip"}, "安装依赖", UvReach::Nothing);
+        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, cn_first}, {L"pip"}, "安装依赖", UvReach::Nothing);
         EXPECT_EQ(console.text(), "[Quorrel] 使用国内网络安装依赖 ...\n");
         EXPECT_EQ(children.started.size(), c.starts);
         for (const auto& child : children.started) EXPECT_EQ(*child_env(child, L"UV_DEFAULT_INDEX"), to_wide(cn().pypi_index_url));

@@ -59,7 +59,8 @@ struct FakeTrust {
 
 const std::wstring* system_certs(const ChildProcess& child) { return child_env(child, L"UV_SYSTEM_CERTS"); }
 
-const UvSetup kSetup{L"D:\\uv.exe", L"D:\\python", L"D:\\cache", cn(), en()};
+EditionOnFirstUse cn_first(cn(), en());
+const UvSetup kSetup{L"D:\\uv.exe", L"D:\\python", L"D:\\cache", cn_first};
 
 }  // namespace
 

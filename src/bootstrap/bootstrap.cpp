@@ -39,13 +39,14 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     // 4. Shared base directory.
     s.shared_base_dir = pick_shared_dir(s.data_dir, L"kestrova-shared", L"shared", kSharedBaseHint);
 
-    // 5. Network edition; both sets are fixed from here on.
-    const NetEdition edition = resolve_edition(s.executable_dir, s.data_dir).edition;
-    s.primary = &mirror_set(edition);
-    s.other = &mirror_set(other_edition(edition));
+    // 5. Network edition; both sets are fixed once decided. With a bundle the
+    // decision waits for the first step that needs the network.
+    s.bundle = find_bundle(s.app_dir);
+    EditionOnFirstUse edition([&] { return resolve_edition(s.executable_dir, s.data_dir).edition; });
+    if (!s.bundle) edition.primary();
 
     // 6. uv.
-    auto uv_exe = ensure_uv(s.shared_base_dir, *s.primary, *s.other);
+    auto uv_exe = ensure_uv(s.shared_base_dir, s.bundle, edition);
     if (!uv_exe) return std::unexpected(std::move(uv_exe.error()));
     s.uv_exe = std::move(*uv_exe);
 
@@ -58,7 +59,7 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
 
     // 9. Managed Python; from here on every uv run takes the same setup.
     s.managed_python_dir = join_path(s.shared_base_dir, L"python");
-    const UvSetup uv{s.uv_exe, s.managed_python_dir, s.uv_cache_dir, *s.primary, *s.other};
+    const UvSetup uv{s.uv_exe, s.managed_python_dir, s.uv_cache_dir, edition, s.bundle};
     if (auto python = ensure_managed_python(uv); !python) return std::unexpected(std::move(python.error()));
 
     // 10. Virtual environment.

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "bootstrap/bundle.hpp"
 #include "bootstrap/launcher_parts.hpp"
 #include "conventions/launcher_error.hpp"
-#include "network/catalogue.hpp"
 
 // Values the steps hand on, each produced once and only read afterwards.
 struct BootstrapState {
@@ -14,8 +14,7 @@ struct BootstrapState {
     std::wstring app_dir;
     std::wstring data_dir;
     std::wstring shared_base_dir;
-    const MirrorSet* primary = nullptr;
-    const MirrorSet* other = nullptr;
+    std::optional<Bundle> bundle;
     std::wstring uv_exe;
     std::wstring venv_dir;
     std::wstring venv_python;

@@ -31,6 +31,15 @@ Result<std::vector<Command>> install_commands(const std::wstring& app_dir, const
     return commands;
 }
 
+// Each command served from the bundle's wheels alone, the flags right after
+// "--python <venv python>".
+std::vector<Command> offline(std::vector<Command> commands, const std::wstring& wheels) {
+    for (Command& command : commands) {
+        command.insert(command.begin() + 4, {L"--offline", L"--no-index", L"--find-links", wheels});
+    }
+    return commands;
+}
+
 }  // namespace
 
 Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const std::wstring& venv_dir,
@@ -47,7 +56,14 @@ Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const
     auto commands = install_commands(app_dir, venv_python);
     if (!commands) return std::unexpected(std::move(commands.error()));
     print_tagged("正在安装依赖（首次运行或 app 源码变化）...");
-    if (auto installed = run_uv_step(uv, *commands, "安装依赖", UvReach::Index); !installed) return installed;
+    bool from_bundle = false;
+    if (uv.bundle && path_exists(uv.bundle->wheels_dir())) {
+        print_tagged("使用随附文件安装依赖 ...");
+        from_bundle = run_bundle_attempt(uv, offline(*commands, uv.bundle->wheels_dir()), std::nullopt, "安装依赖");
+    }
+    if (!from_bundle) {
+        if (auto installed = run_uv_step(uv, *commands, "安装依赖", UvReach::Index); !installed) return installed;
+    }
     if (auto written = write_file(stamp_file, stamp); !written) return written;
     print_tagged("依赖安装完成");
     return {};

@@ -4,6 +4,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_runner.hpp"
+#include "conventions/file_url.hpp"
 #include "conventions/path_order.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
@@ -42,9 +43,14 @@ Result<std::wstring> find_managed_python(const std::wstring& managed_python_dir)
 Status ensure_managed_python(const UvSetup& uv) {
     if (find_managed_python(uv.managed_python_dir)) return {};
     const std::string version(kManagedPythonVersion);
-    print_tagged("正在安装 Python " + version + "（首次约 1~3 分钟，取决于网络）...");
-    return run_uv_step(uv, {L"python", L"install", to_wide(version)}, "下载安装 Python " + version,
-                       UvReach::PythonMirror);
+    const std::vector<std::wstring> install = {L"python", L"install", to_wide(version)};
+    if (uv.bundle && path_exists(uv.bundle->python_dir())) {
+        print_tagged("正在安装 Python " + version + "（随附文件）...");
+        if (run_bundle_attempt(uv, {install}, file_url(uv.bundle->python_dir()), "安装 Python " + version)) return {};
+    } else {
+        print_tagged("正在安装 Python " + version + "（首次约 1~3 分钟，取决于网络）...");
+    }
+    return run_uv_step(uv, install, "下载安装 Python " + version, UvReach::PythonMirror);
 }
 
 Status ensure_venv(const UvSetup& uv, const std::wstring& venv_dir, const std::wstring& venv_python) {
@@ -52,7 +58,8 @@ Status ensure_venv(const UvSetup& uv, const std::wstring& venv_dir, const std::w
     auto python = find_managed_python(uv.managed_python_dir);
     if (!python) return std::unexpected(std::move(python.error()));
     print_tagged("创建 Python 环境（venv）...");
-    auto code = run_uv_once(uv, {L"venv", L"--python", *python, venv_dir}, uv.primary, UvReach::Nothing);
+    // uv venv with a given interpreter fetches nothing, so it decides no edition.
+    auto code = run_uv_local(uv, {L"venv", L"--python", *python, venv_dir});
     if (!code) return std::unexpected(std::move(code.error()).with_context("启动 uv venv 失败"));
     if (*code != 0) return std::unexpected(venv_failed(*code));
     if (!path_exists(venv_python)) return std::unexpected(venv_failed(0));

@@ -14,17 +14,57 @@
 #include "platform/process.hpp"
 #include "storage/file_replace.hpp"
 
-Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const MirrorSet& primary, const MirrorSet& other) {
+namespace {
+
+enum class Bundled { Absent, Rejected, Placed };
+
+// The bundle's archive goes the download's way: copied to the download file
+// (so the bytes checked are the bytes extracted), checked, then extracted.
+Result<Bundled> place_bundled_uv(const Bundle& bundle, const std::wstring& download_file,
+                                 const std::wstring& staging_file, const std::wstring& uv_exe) {
+    const std::wstring archive = bundle.uv_archive();
+    auto bytes = read_file(archive);
+    if (!bytes) return Bundled::Absent;
+    // A folder that takes no file fails the download the same way, with its reason.
+    if (!write_file(download_file, *bytes)) {
+        remove_file_quietly(download_file);
+        return Bundled::Absent;
+    }
+    if (!check_uv_digest(download_file)) {
+        remove_file_quietly(download_file);
+        print_plain("警告: 随附的 uv 压缩包校验不符，已忽略: " + display_path(archive));
+        return Bundled::Rejected;
+    }
+    print_tagged("首次运行，使用随附的 uv " + std::string(UV_VERSION));
+    if (auto placed = install_uv_from_archive(download_file, staging_file, uv_exe); !placed) {
+        remove_file_quietly(download_file);
+        remove_file_quietly(staging_file);
+        return std::unexpected(std::move(placed.error()));
+    }
+    return Bundled::Placed;
+}
+
+}  // namespace
+
+Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const std::optional<Bundle>& bundle,
+                               EditionOnFirstUse& edition) {
     const std::wstring version_dir = join_path(join_path(shared_base_dir, L"uv"), to_wide(UV_VERSION));
     const std::wstring uv_exe = join_path(version_dir, L"uv.exe");
     // Whatever sits there is taken as is; a bad one fails when uv first runs.
     if (path_exists(uv_exe)) return uv_exe;
     if (auto made = create_directories(version_dir); !made) return std::unexpected(std::move(made.error()));
 
-    const auto bases = download_base_list(primary, other);
     const std::uint32_t pid = current_process_id();
     const std::wstring download_file = join_path(version_dir, uv_download_name(pid));
     const std::wstring staging_file = join_path(version_dir, uv_staging_name(pid));
+    if (bundle) {
+        auto bundled = place_bundled_uv(*bundle, download_file, staging_file, uv_exe);
+        if (!bundled) return std::unexpected(std::move(bundled.error()));
+        if (*bundled == Bundled::Placed) return uv_exe;
+    }
+
+    const MirrorSet& primary = edition.primary();
+    const auto bases = download_base_list(primary, edition.other());
 
     ProxyResolver& proxies = run_proxy_resolver();
     const ProxyChoice& proxy = proxies.fixed();

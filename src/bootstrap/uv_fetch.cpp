@@ -37,7 +37,9 @@ Status stream_body(HttpClient& client, const std::string& url, const HttpProxy& 
     });
 }
 
-Status check_digest(const std::wstring& download_file) {
+}  // namespace
+
+Status check_uv_digest(const std::wstring& download_file) {
     auto digest = sha256_file_hex(download_file);
     if (!digest) return std::unexpected(digest.error());
     // The pinned value may have been configured in upper case.
@@ -48,11 +50,9 @@ Status check_digest(const std::wstring& download_file) {
     return {};
 }
 
-}  // namespace
-
 Status download_uv_archive(HttpClient& client, const std::string& url, const HttpProxy& proxy,
                            const std::wstring& download_file) {
     // The file and the response are closed before the digest reads it back.
     if (auto body = stream_body(client, url, proxy, download_file); !body) return body;
-    return check_digest(download_file);
+    return check_uv_digest(download_file);
 }

@@ -10,3 +10,6 @@
 // digest.
 Status download_uv_archive(HttpClient& client, const std::string& url, const HttpProxy& proxy,
                            const std::wstring& download_file);
+
+// Checks a file against the pinned uv digest.
+Status check_uv_digest(const std::wstring& archive);

@@ -14,15 +14,18 @@ void apply_uv_environment(ChildProcess& child, const std::wstring& managed_pytho
     set_child_env(child, L"UV_CACHE_DIR", uv_cache_dir);
 }
 
-Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set,
-                                  UvReach reach) {
+namespace {
+
+Result<std::uint32_t> run_uv_with(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set,
+                                  bool with_proxy, UvReach reach) {
     ChildProcess child;
     child.program = uv.uv_exe;
     child.arguments = arguments;
     apply_uv_environment(child, uv.managed_python_dir, uv.uv_cache_dir, set);
     // uv reads no Windows proxy settings: it gets the proxy the launcher
     // would use for the index, unless a proxy variable already decides.
-    for (auto& [name, value] : run_proxy_resolver().uv_variables(set.pypi_index_url)) {
+    for (auto& [name, value] : with_proxy ? run_proxy_resolver().uv_variables(set.pypi_index_url)
+                                          : std::vector<std::pair<std::wstring, std::wstring>>{}) {
         set_child_env(child, std::move(name), std::move(value));
     }
     if (reach != UvReach::Nothing) {
@@ -36,6 +39,35 @@ Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstr
     return retry_while_busy([&] { return run_child(child); });
 }
 
+}  // namespace
+
+Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set,
+                                  UvReach reach) {
+    return run_uv_with(uv, arguments, set, true, reach);
+}
+
+Result<std::uint32_t> run_uv_local(const UvSetup& uv, const std::vector<std::wstring>& arguments,
+                                   const std::optional<std::string>& python_mirror) {
+    const MirrorSet* decided = uv.edition.decided_primary();
+    if (!python_mirror && decided) return run_uv_once(uv, arguments, *decided, UvReach::Nothing);
+    // A proxy lookup may itself reach the network (a PAC script, WPAD).
+    MirrorSet set = decided ? *decided : mirror_set(NetEdition::Domestic);
+    if (python_mirror) set.python_install_mirror_url = *python_mirror;
+    return run_uv_with(uv, arguments, set, false, UvReach::Nothing);
+}
+
+bool run_bundle_attempt(const UvSetup& uv, const std::vector<std::vector<std::wstring>>& commands,
+                        const std::optional<std::string>& python_mirror, const std::string& step) {
+    for (const auto& arguments : commands) {
+        auto code = run_uv_local(uv, arguments, python_mirror);
+        if (!code || *code != 0) {
+            print_tagged(step + "失败（随附文件），改用网络 ...");
+            return false;
+        }
+    }
+    return true;
+}
+
 Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step,
                    UvReach reach) {
     return run_uv_step(uv, std::span(&arguments, 1), step, reach);
@@ -43,8 +75,8 @@ Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments
 
 Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step,
                    UvReach reach) {
-    const MirrorSet* current = &uv.primary;
-    const MirrorSet* next = &uv.other;
+    const MirrorSet* current = &uv.edition.primary();
+    const MirrorSet* next = &uv.edition.other();
     bool may_fall_back = true;
     for (;;) {
         print_tagged("使用" + current->display_label + "网络" + step + " ...");

@@ -2,12 +2,15 @@
 // Runs uv with the four UV_ variables of an edition, falling back once to the
 // other edition for the network-bound steps.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "bootstrap/bundle.hpp"
 #include "conventions/launcher_error.hpp"
 #include "network/catalogue.hpp"
+#include "network/edition_on_first_use.hpp"
 #include "storage/child_runner.hpp"
 
 // What every uv run needs, fixed once uv is in place and its folders are
@@ -16,8 +19,8 @@ struct UvSetup {
     std::wstring uv_exe;
     std::wstring managed_python_dir;
     std::wstring uv_cache_dir;
-    const MirrorSet& primary;
-    const MirrorSet& other;
+    EditionOnFirstUse& edition;
+    std::optional<Bundle> bundle = std::nullopt;
 };
 
 // The host a uv command reaches first: its certificate decides whether uv is
@@ -31,9 +34,23 @@ void apply_uv_environment(ChildProcess& child, const std::wstring& managed_pytho
 Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstring>& arguments, const MirrorSet& set,
                                   UvReach reach);
 
-// Primary edition first, then once the other when uv fails.
+// A command that needs no network: the primary set's variables when the
+// edition is decided, else the domestic set's (what an undecided run falls
+// back to) without deciding, looking up a proxy or asking about trust;
+// `python_mirror` replaces the Python mirror.
+Result<std::uint32_t> run_uv_local(const UvSetup& uv, const std::vector<std::wstring>& arguments,
+                                   const std::optional<std::string>& python_mirror = std::nullopt);
+
+// Primary edition first, then once the other when uv fails; the edition is
+// decided here when nothing decided it before.
 Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step,
                    UvReach reach);
+
+// The attempt from the bundle's files: the commands in turn, through
+// run_uv_local; true when every one exited 0. After a failure the failure
+// line "{step}失败（随附文件），改用网络 ..." is printed.
+bool run_bundle_attempt(const UvSetup& uv, const std::vector<std::vector<std::wstring>>& commands,
+                        const std::optional<std::string>& python_mirror, const std::string& step);
 // The same with several uv commands per attempt, run in order on that
 // attempt's edition; the first that fails ends the attempt.
 Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step,
