@@ -12,7 +12,7 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SCRIPT = ROOT / "scripts" / "make-uv-roots.py"
-TABLE = ROOT / "src" / "mirrors" / "mozilla_roots.inc"
+TABLE = ROOT / "src" / "network" / "mozilla_roots.inc"
 
 KNOWN_ROOTS = {
     "ISRG Root X1": "96bcec06264976f37460779acf28c5a7cfe8a3c0aae11a8ffcee05c0bddf08c6",
