@@ -72,9 +72,10 @@ TEST(BundleSteps, BundleAttemptFirstAndTheEditionOnlyWhenTheNetworkIsNeeded) {
         const std::wstring root = dir / L"发布 1";
         const std::wstring app = root + L"\\apps\\quorrel";
         const std::wstring bundle_dir = root + L"\\bundle";
-        const std::wstring python_dir = root + L"\\shared\\python";
-        const std::wstring venv = root + L"\\data\\venv";
-        const std::wstring venv_python = venv + L"\\Scripts\\python.exe";
+        const RunLayout layout = make_run_layout(root + L"\\data", root + L"\\shared");
+        const std::wstring& python_dir = layout.managed_python_dir;
+        const std::wstring& venv = layout.venv_dir;
+        const std::wstring& venv_python = layout.venv_python;
         put(app + L"\\pyproject.toml", "[project]\n");
         ASSERT_TRUE(create_directories(venv));
         ASSERT_TRUE(create_directories(bundle_dir));
@@ -102,8 +103,8 @@ TEST(BundleSteps, BundleAttemptFirstAndTheEditionOnlyWhenTheNetworkIsNeeded) {
         }
         ScopedConsoleCapture console;
         Status result = c.step == Step::Python         ? ensure_managed_python(uv)
-                        : c.step == Step::Dependencies ? ensure_dependencies(uv, app, venv, venv_python)
-                                                       : ensure_venv(uv, venv, venv_python);
+                        : c.step == Step::Dependencies ? ensure_dependencies(uv, app, layout)
+                                                       : ensure_venv(uv, layout);
         EXPECT_TRUE(result);
         const std::string ready = "[Quorrel] Python 环境就绪: " + display_path(venv) + "\n";
         EXPECT_EQ(console.text(), c.console + (c.step == Step::Venv ? ready : ""));

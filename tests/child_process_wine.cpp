@@ -187,7 +187,8 @@ TEST_F(ChildProcessTest, CtrlCDuringTheWaitGoesToTheChildAlone) {
 TEST_F(ChildProcessTest, ConsoleHandOverOnARealConsole) {
     const std::wstring data = dir / L"data";
     const std::wstring shared = dir / L"shared";
-    const std::wstring scripts = data + L"\\venv\\Scripts";
+    const RunLayout layout = make_run_layout(data, shared);
+    const std::wstring scripts = parent_path(layout.venv_python);
     const std::wstring managed = shared + L"\\python\\cpython-3.13.5";
     for (const auto& d : {scripts, managed}) {
         ASSERT_TRUE(create_directories(d));
@@ -211,7 +212,7 @@ TEST_F(ChildProcessTest, ConsoleHandOverOnARealConsole) {
             for (int i = 0; i < 200 && console_process_count() < 2; ++i) Sleep(10);
             ASSERT_EQ(console_process_count(), 2u);
         }
-        auto code = launch_gui_with_arguments(data, shared, std::nullopt, {});
+        auto code = launch_gui_with_arguments(layout, std::nullopt, {});
         ASSERT_TRUE(code);
         EXPECT_EQ(console_process_count(), shared_console ? 2u : 0u);
         if (sharer.joinable()) sharer.join();
@@ -239,10 +240,11 @@ EditionOnFirstUse en_first(en(), cn());
 // failure of the domestic index.
 TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
     const std::wstring uv = fixture(L"uv.exe");
-    const std::wstring python_dir = dir / L"shared\\python";
+    const RunLayout layout = make_run_layout(dir / L"data", dir / L"shared");
+    const std::wstring& python_dir = layout.managed_python_dir;
     const std::wstring cache = dir / L"UV_CACHE";
-    const std::wstring venv = dir / L"data\\venv";
-    const std::wstring venv_python = venv + L"\\Scripts\\python.exe";
+    const std::wstring& venv = layout.venv_dir;
+    const std::wstring& venv_python = layout.venv_python;
     const std::wstring app = dir / L"apps\\quorrel";
     put_file(dir / L"placeholder", "");
     ASSERT_TRUE(create_directories(app));
@@ -254,8 +256,8 @@ TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
     QuietUvTrust quiet;
     const UvSetup setup{uv, python_dir, cache, cn_first};
     auto python = ensure_managed_python(setup);
-    auto venv_made = ensure_venv(setup, venv, venv_python);
-    auto deps = ensure_dependencies(setup, app, venv, venv_python);
+    auto venv_made = ensure_venv(setup, layout);
+    auto deps = ensure_dependencies(setup, app, layout);
     SetEnvironmentVariableW(L"KESTROVA_STANDIN_LOG", nullptr);
     SetEnvironmentVariableW(L"KESTROVA_STANDIN_FAIL", nullptr);
 

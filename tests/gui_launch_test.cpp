@@ -18,8 +18,9 @@ protected:
     TempDir dir;
     std::wstring data = dir / L"data";
     std::wstring shared = dir / L"shared";
-    std::wstring scripts = data + L"\\venv\\Scripts";
-    std::wstring venv_python = scripts + L"\\python.exe";
+    RunLayout layout = make_run_layout(data, shared);
+    std::wstring scripts = parent_path(layout.venv_python);
+    std::wstring venv_python = layout.venv_python;
     std::wstring managed = shared + L"\\python\\cpython-3.13.5-windows-x86_64-none";
     std::wstring base_pythonw = managed + L"\\pythonw.exe";
 
@@ -77,7 +78,7 @@ TEST_F(LaunchTest, FormProgramArgumentsAndConsoleHandOver) {
             children.on_start = [&](const ChildProcess&) { released_before_start = console.released > 0; };
             ScopedConsoleCapture lines;
 
-            auto code = launch_gui_with_arguments(data, shared_dir, std::nullopt, c.arguments);
+            auto code = launch_gui_with_arguments(make_run_layout(data, shared_dir), std::nullopt, c.arguments);
 
             ASSERT_TRUE(code) << render_error_chain(code.error());
             EXPECT_EQ(lines.text(), "");
@@ -111,7 +112,7 @@ TEST_F(LaunchTest, VersionVariableOnlyWithText) {
         for (std::optional<std::string> version : {std::optional<std::string>(), std::optional<std::string>("1.2.0 测试")}) {
             FakeChildren children;
             ScopedConsoleFake console(2);
-            ASSERT_TRUE(launch_gui_with_arguments(data, shared, version, arguments));
+            ASSERT_TRUE(launch_gui_with_arguments(layout, version, arguments));
             ASSERT_EQ(children.started.size(), 1u);
             const std::wstring* value = child_env(children.started[0], L"KESTROVA_APP_VERSION");
             if (version) {
@@ -136,7 +137,7 @@ TEST_F(LaunchTest, ExitCodePassesThroughAndCtrlCIsIgnoredOnlyDuringTheConsoleWai
             bool ignored_while_running = false;
             children.on_start = [&](const ChildProcess&) { ignored_while_running = console_interrupts_ignored(); };
             ScopedConsoleCapture lines;
-            auto code = launch_gui_with_arguments(data, shared, std::nullopt, arguments);
+            auto code = launch_gui_with_arguments(layout, std::nullopt, arguments);
             ASSERT_TRUE(code);
             EXPECT_EQ(static_cast<std::uint32_t>(*code), exit_code);
             const bool console_form = !arguments.empty() && arguments.front() != L"gui";
@@ -153,7 +154,7 @@ TEST_F(LaunchTest, MissingVenvInterpreterFailsEvenWithTheManagedPythonIntact) {
     for (const Args& arguments : {Args{}, Args{L"gui"}, Args{L"cli"}}) {
         FakeChildren children;
         ScopedConsoleFake console(1);
-        auto code = launch_gui_with_arguments(data, shared, std::nullopt, arguments);
+        auto code = launch_gui_with_arguments(layout, std::nullopt, arguments);
         ASSERT_FALSE(code);
         EXPECT_EQ(render_error_chain(code.error()),
                   "Python 环境缺失（" + display_path(venv_python) + "）—— 安装不完整，请重新安装");
@@ -172,7 +173,7 @@ TEST_F(LaunchTest, StartFailureNamesTheForm) {
         FakeChildren children;
         ScopedConsoleFake console(2);
         children.results = {std::unexpected(os_error(193))};
-        auto code = launch_gui_with_arguments(data, shared, std::nullopt, c.arguments);
+        auto code = launch_gui_with_arguments(layout, std::nullopt, c.arguments);
         ASSERT_FALSE(code);
         EXPECT_EQ(render_error_chain(code.error()), c.context + ": " + render_error_chain(os_error(193)));
         EXPECT_FALSE(console_interrupts_ignored());

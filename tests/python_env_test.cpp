@@ -139,9 +139,9 @@ TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::wstring python_dir = dir / L"python";
-        const std::wstring venv_dir = dir / L"data\\venv";
-        const std::wstring venv_python = venv_dir + L"\\Scripts\\python.exe";
+        const RunLayout layout = make_run_layout(dir / L"data", dir.path());
+        const std::wstring& python_dir = layout.managed_python_dir;
+        const std::wstring& venv_dir = layout.venv_dir;
         if (c.managed_present) make_interpreter(python_dir + L"\\cpython-3.13.5");
         if (c.venv_present) make_interpreter(venv_dir + L"\\Scripts");
         FakeChildren children;
@@ -149,7 +149,7 @@ TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
         if (c.uv_creates_venv) children.on_start = [&](const ChildProcess&) { make_interpreter(venv_dir + L"\\Scripts"); };
         ScopedConsoleCapture console;
 
-        auto result = ensure_venv({L"U:\\uv.exe", python_dir, L"C:\\cache", en_first}, venv_dir, venv_python);
+        auto result = ensure_venv({L"U:\\uv.exe", python_dir, L"C:\\cache", en_first}, layout);
 
         std::string expected_console = c.console;
         if (auto at = expected_console.find("{venv}"); at != std::string::npos) {

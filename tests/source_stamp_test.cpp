@@ -284,9 +284,10 @@ class DependenciesTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::wstring app = dir / L"apps\\quorrel";
-    std::wstring venv = dir / L"data\\venv";
-    std::wstring venv_python = venv + L"\\Scripts\\python.exe";
-    std::wstring stamp_file = venv + L"\\app.stamp";
+    RunLayout layout = make_run_layout(dir / L"data", dir / L"shared");
+    std::wstring venv = layout.venv_dir;
+    std::wstring venv_python = layout.venv_python;
+    std::wstring stamp_file = layout.stamp_file;
     QuietUvTrust quiet;
 
     void SetUp() override {
@@ -295,7 +296,7 @@ protected:
         ASSERT_TRUE(create_directories(venv));
     }
     Status ensure() {
-        return ensure_dependencies({L"U:\\uv.exe", L"P:\\python", L"C:\\cache", cn_first}, app, venv, venv_python);
+        return ensure_dependencies({L"U:\\uv.exe", L"P:\\python", L"C:\\cache", cn_first}, app, layout);
     }
     std::string stamp_on_disk() {
         auto bytes = read_file(stamp_file);
@@ -475,8 +476,7 @@ TEST_F(DependenciesTest, UnreadableSourceStopsBeforeUv) {
 
 TEST_F(DependenciesTest, StampWriteFailureIsTheBareSystemError) {
     ASSERT_TRUE(delete_file(stamp_file) || true);
-    venv = dir / L"data\\gone";
-    stamp_file = venv + L"\\app.stamp";
+    layout.stamp_file = dir / L"data\\gone\\app.stamp";
     FakeChildren children;
     ScopedConsoleCapture console;
     auto result = ensure();

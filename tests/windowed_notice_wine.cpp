@@ -70,7 +70,7 @@ protected:
 
     Result<std::int32_t> launch(const Args& arguments, std::uint32_t exit_code) {
         ScopedEnv code(L"KESTROVA_STANDIN_EXIT", std::to_wstring(exit_code));
-        return launch_gui_with_arguments(data, shared, std::nullopt, arguments, kWindowedFailureNotice);
+        return launch_gui_with_arguments(make_run_layout(data, shared), std::nullopt, arguments, kWindowedFailureNotice);
     }
 };
 

@@ -38,6 +38,8 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
 
     // 4. Shared base directory.
     s.shared_base_dir = pick_shared_dir(s.data_dir, L"kestrova-shared", L"shared", kSharedBaseHint);
+    // Every later path comes from here, no file access.
+    s.layout = make_run_layout(s.data_dir, s.shared_base_dir);
 
     // 5. Network edition; both sets are fixed once decided. With a bundle the
     // decision waits for the first step that needs the network.
@@ -46,27 +48,22 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     if (!s.bundle) edition.primary();
 
     // 6. uv.
-    auto uv_exe = ensure_uv(s.shared_base_dir, s.bundle, edition);
-    if (!uv_exe) return std::unexpected(std::move(uv_exe.error()));
-    s.uv_exe = std::move(*uv_exe);
+    if (auto uv = ensure_uv(s.layout, s.bundle, edition); !uv) return std::unexpected(std::move(uv.error()));
 
-    // 7. Venv paths, no file access.
-    s.venv_dir = join_path(s.data_dir, L"venv");
-    s.venv_python = join_path(join_path(s.venv_dir, L"Scripts"), L"python.exe");
+    // 7. Venv paths: in the layout.
 
     // 8. uv cache directory, chosen only after the download, which does not use it.
     s.uv_cache_dir = pick_shared_dir(s.data_dir, L"UV_CACHE", L"cache", kSharedCacheHint);
 
     // 9. Managed Python; from here on every uv run takes the same setup.
-    s.managed_python_dir = join_path(s.shared_base_dir, L"python");
-    const UvSetup uv{s.uv_exe, s.managed_python_dir, s.uv_cache_dir, edition, s.bundle};
+    const UvSetup uv{s.layout.uv_exe, s.layout.managed_python_dir, s.uv_cache_dir, edition, s.bundle};
     if (auto python = ensure_managed_python(uv); !python) return std::unexpected(std::move(python.error()));
 
     // 10. Virtual environment.
-    if (auto venv = ensure_venv(uv, s.venv_dir, s.venv_python); !venv) return std::unexpected(std::move(venv.error()));
+    if (auto venv = ensure_venv(uv, s.layout); !venv) return std::unexpected(std::move(venv.error()));
 
     // 11. Dependencies, whether or not the venv was just created.
-    if (auto deps = ensure_dependencies(uv, s.app_dir, s.venv_dir, s.venv_python); !deps) {
+    if (auto deps = ensure_dependencies(uv, s.app_dir, s.layout); !deps) {
         return std::unexpected(std::move(deps.error()));
     }
 
@@ -74,5 +71,5 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     s.version = read_app_version(s.app_dir);
 
     // 13. Launch; its result is the result of the whole sequence.
-    return launch_gui(s.data_dir, s.shared_base_dir, s.version, parts);
+    return launch_gui(s.layout, s.version, parts);
 }

@@ -6,6 +6,7 @@
 
 #include "bootstrap/bundle.hpp"
 #include "bootstrap/launcher_parts.hpp"
+#include "bootstrap/run_layout.hpp"
 #include "conventions/launcher_error.hpp"
 
 // Values the steps hand on, each produced once and only read afterwards.
@@ -14,12 +15,9 @@ struct BootstrapState {
     std::wstring app_dir;
     std::wstring data_dir;
     std::wstring shared_base_dir;
+    RunLayout layout;
     std::optional<Bundle> bundle;
-    std::wstring uv_exe;
-    std::wstring venv_dir;
-    std::wstring venv_python;
     std::wstring uv_cache_dir;
-    std::wstring managed_python_dir;
     std::optional<std::string> version;
 };
 

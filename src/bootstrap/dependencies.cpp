@@ -42,18 +42,17 @@ std::vector<Command> offline(std::vector<Command> commands, const std::wstring& 
 
 }  // namespace
 
-Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const std::wstring& venv_dir,
-                           const std::wstring& venv_python) {
+Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const RunLayout& layout) {
     auto computed = compute_source_stamp(app_dir);
     if (!computed) return std::unexpected(std::move(computed.error()));
     const std::string stamp = computed->text();
 
-    const std::wstring stamp_file = join_path(venv_dir, L"app.stamp");
+    const std::wstring& stamp_file = layout.stamp_file;
     auto stored = read_file(stamp_file);
     // The stamp is UTF-8, so an equal stored text is too.
     if (stored && *stored == stamp) return {};
 
-    auto commands = install_commands(app_dir, venv_python);
+    auto commands = install_commands(app_dir, layout.venv_python);
     if (!commands) return std::unexpected(std::move(commands.error()));
     print_tagged("正在安装依赖（首次运行或 app 源码变化）...");
     bool from_bundle = false;

@@ -4,8 +4,8 @@
 // differs from the one stored after the last install.
 #include <string>
 
+#include "bootstrap/run_layout.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/launcher_error.hpp"
 
-Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const std::wstring& venv_dir,
-                           const std::wstring& venv_python);
+Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const RunLayout& layout);

@@ -22,8 +22,8 @@ std::vector<std::wstring> module_arguments(const std::vector<std::wstring>& argu
 }
 
 // The base interpreter's pythonw.exe, when the managed Python has one.
-std::optional<std::wstring> base_windowed_interpreter(const std::wstring& shared_base_dir) {
-    auto python = find_managed_python(join_path(shared_base_dir, L"python"));
+std::optional<std::wstring> base_windowed_interpreter(const std::wstring& managed_python_dir) {
+    auto python = find_managed_python(managed_python_dir);
     if (!python) return std::nullopt;
     std::wstring pythonw = join_path(parent_path(*python), L"pythonw.exe");
     if (!path_exists(pythonw)) return std::nullopt;
@@ -38,16 +38,14 @@ Result<std::int32_t> wait_for_application(const ChildProcess& child, const std::
 
 }  // namespace
 
-Result<std::int32_t> launch_gui(const std::wstring& data_dir, const std::wstring& shared_base_dir,
-                                const std::optional<std::string>& version, const LauncherParts& parts) {
-    return launch_gui_with_arguments(data_dir, shared_base_dir, version, own_arguments(), parts);
+Result<std::int32_t> launch_gui(const RunLayout& layout, const std::optional<std::string>& version,
+                                const LauncherParts& parts) {
+    return launch_gui_with_arguments(layout, version, own_arguments(), parts);
 }
 
-Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, const std::wstring& shared_base_dir,
-                                               const std::optional<std::string>& version,
+Result<std::int32_t> launch_gui_with_arguments(const RunLayout& layout, const std::optional<std::string>& version,
                                                const std::vector<std::wstring>& arguments, const LauncherParts& parts) {
-    const std::wstring scripts = join_path(join_path(data_dir, L"venv"), L"Scripts");
-    const std::wstring venv_python = join_path(scripts, L"python.exe");
+    const std::wstring& venv_python = layout.venv_python;
     if (!path_exists(venv_python)) {
         return std::unexpected(
             LauncherError::message("Python 环境缺失（" + display_path(venv_python) + "）—— 安装不完整，请重新安装"));
@@ -60,17 +58,17 @@ Result<std::int32_t> launch_gui_with_arguments(const std::wstring& data_dir, con
 
     const bool windowed = arguments.empty() || arguments.front() == L"gui";
     if (windowed) {
-        if (auto pythonw = base_windowed_interpreter(shared_base_dir)) {
+        if (auto pythonw = base_windowed_interpreter(layout.managed_python_dir)) {
             if (console_process_count() == 1) release_console();
             child.program = *pythonw;
-            set_child_env(child, L"__PYVENV_LAUNCHER__", join_path(scripts, L"pythonw.exe"));
+            set_child_env(child, L"__PYVENV_LAUNCHER__", layout.venv_pythonw);
             child.creation_flags = kCreateNoWindow;
             child.streams = ChildStreams::NullDevice;
             // No console is shared with it, so Ctrl+C only ends our wait.
             const std::string context = "启动 " + name + " GUI 失败";
             if (parts.run_windowed) {
                 auto run = [&](const ChildProcess& started) { return wait_for_application(started, context); };
-                return parts.run_windowed(std::move(child), data_dir, run);
+                return parts.run_windowed(std::move(child), layout.data_dir, run);
             }
             return wait_for_application(child, context);
         }

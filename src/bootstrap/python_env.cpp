@@ -53,7 +53,9 @@ Status ensure_managed_python(const UvSetup& uv) {
     return run_uv_step(uv, install, "下载安装 Python " + version, UvReach::PythonMirror);
 }
 
-Status ensure_venv(const UvSetup& uv, const std::wstring& venv_dir, const std::wstring& venv_python) {
+Status ensure_venv(const UvSetup& uv, const RunLayout& layout) {
+    const std::wstring& venv_dir = layout.venv_dir;
+    const std::wstring& venv_python = layout.venv_python;
     if (path_exists(venv_python)) return {};
     auto python = find_managed_python(uv.managed_python_dir);
     if (!python) return std::unexpected(std::move(python.error()));

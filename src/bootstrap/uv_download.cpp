@@ -46,12 +46,11 @@ Result<Bundled> place_bundled_uv(const Bundle& bundle, const std::wstring& downl
 
 }  // namespace
 
-Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const std::optional<Bundle>& bundle,
-                               EditionOnFirstUse& edition) {
-    const std::wstring version_dir = join_path(join_path(shared_base_dir, L"uv"), to_wide(UV_VERSION));
-    const std::wstring uv_exe = join_path(version_dir, L"uv.exe");
+Status ensure_uv(const RunLayout& layout, const std::optional<Bundle>& bundle, EditionOnFirstUse& edition) {
+    const std::wstring& version_dir = layout.uv_version_dir;
+    const std::wstring& uv_exe = layout.uv_exe;
     // Whatever sits there is taken as is; a bad one fails when uv first runs.
-    if (path_exists(uv_exe)) return uv_exe;
+    if (path_exists(uv_exe)) return {};
     if (auto made = create_directories(version_dir); !made) return std::unexpected(std::move(made.error()));
 
     const std::uint32_t pid = current_process_id();
@@ -60,7 +59,7 @@ Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const std::o
     if (bundle) {
         auto bundled = place_bundled_uv(*bundle, download_file, staging_file, uv_exe);
         if (!bundled) return std::unexpected(std::move(bundled.error()));
-        if (*bundled == Bundled::Placed) return uv_exe;
+        if (*bundled == Bundled::Placed) return {};
     }
 
     const MirrorSet& primary = edition.primary();
@@ -83,7 +82,7 @@ Result<std::wstring> ensure_uv(const std::wstring& shared_base_dir, const std::o
         auto attempt = download_uv_archive(*client, url, proxies.proxy_for(url), download_file);
         if (!attempt) attempt = std::unexpected(std::move(attempt.error()).with_context("镜像 " + shown + " 下载失败"));
         if (attempt) attempt = install_uv_from_archive(download_file, staging_file, uv_exe);
-        if (attempt) return uv_exe;
+        if (attempt) return {};
         last_error = std::move(attempt.error());
         remove_file_quietly(download_file);
         remove_file_quietly(staging_file);
