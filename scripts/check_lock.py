@@ -30,7 +30,7 @@ HASH_LENGTHS = {"sha256": 64, "sha384": 96, "sha512": 128}
 
 NAME = re.compile(r"[A-Za-z0-9](?:[A-Za-z0-9._-]*[A-Za-z0-9])?")
 REQUIREMENT = re.compile(r"(?P<name>[A-Za-z0-9](?:[A-Za-z0-9._-]*[A-Za-z0-9])?)\s*"
-                         r"(?:\[(?P<extras>[^\]]*)\])?\s*(?P<spec>[^;]*?)\s*(?:;\s*(?P<markers>.*?))?\s*")
+                         r"(?:\[(?P<extras>[^\]]*)\])?\s*(?P<clauses>[^;]*?)\s*(?:;\s*(?P<markers>.*?))?\s*")
 PIN = re.compile(r"(?P<op>===?)\s*(?P<version>[A-Za-z0-9._+!-]+)")
 DRIVE_PATH = re.compile(r"[A-Za-z]:[\\/]")
 ARCHIVE_SUFFIXES = (".whl", ".zip", ".tar.gz", ".tgz", ".tar.bz2", ".tar.xz", ".tar")
@@ -160,7 +160,7 @@ def _requirement(first, pieces, own_name):
         raise LockError(first, f"a path, directory or URL requirement ({text}): the lock names released "
                                "files by version and hash, fetched from the edition's index")
     match = REQUIREMENT.fullmatch(text)
-    pin = PIN.fullmatch(match.group("spec")) if match else None
+    pin = PIN.fullmatch(match.group("clauses")) if match else None
     if not match:
         raise LockError(first, f"\"{text}\" is not a requirement")
     if own_name and normalised(match.group("name")) == normalised(own_name):

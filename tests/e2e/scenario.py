@@ -43,14 +43,17 @@ def win(host_path):
 
 
 class ProbeTarget:
-    """A TCP listener that accepts and drops every connection."""
+    """A TCP listener that accepts every connection and drops it, or, with
+    hold, keeps it open and silent until closed."""
 
-    def __init__(self, address):
+    def __init__(self, address, port=PROBE_PORT, hold=False):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind((address, PROBE_PORT))
+        self.sock.bind((address, port))
         self.sock.listen(16)
         self.accepted = 0
+        self.hold = hold
+        self.held = []
         threading.Thread(target=self._accept, daemon=True).start()
 
     def _accept(self):
@@ -60,7 +63,10 @@ class ProbeTarget:
             except OSError:
                 return
             self.accepted += 1
-            conn.close()
+            if self.hold:
+                self.held.append(conn)
+            else:
+                conn.close()
 
     def close(self):
         # shutdown wakes the accepting thread, which otherwise keeps the port.
@@ -69,6 +75,8 @@ class ProbeTarget:
         except OSError:
             pass
         self.sock.close()
+        for conn in self.held:
+            conn.close()
 
 
 def serve_archive(data):

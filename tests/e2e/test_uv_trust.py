@@ -3,8 +3,6 @@ servers, whose test CA Wine trusts (the sandbox adds it) and Mozilla's list
 does not hold: before the Python and the dependency step the launcher checks
 the host each reaches first (a HEAD, which the servers record apart from the
 downloads) unless the uv download met that host already."""
-import socket
-import threading
 
 import scenario
 from harness import BUILD_DIR
@@ -13,35 +11,6 @@ from scenario import (DEPS_BANNER, DEPS_DONE, DIRECT_BASE, GITHUB, PROXY1, PROXY
 
 KNOWN_ROOT_EXE = BUILD_DIR / "tests" / "QuorrelE2EKnownRoot.exe"
 ECHO = {"KESTROVA_STANDIN_ECHO": "UV_SYSTEM_CERTS", "KESTROVA_STANDIN_EXIT": "0"}
-
-
-class SilentListener:
-    """Accepts connections on an HTTPS port and never answers."""
-
-    def __init__(self, address, port):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind((address, port))
-        self.sock.listen(16)
-        self.held = []
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            self.held.append(conn)
-
-    def stop(self):
-        try:
-            self.sock.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        self.sock.close()
-        for conn in self.held:
-            conn.close()
 
 
 class UvTrustTest(ScenarioTest):
@@ -161,8 +130,8 @@ class UvTrustTest(ScenarioTest):
 
     def test_a_host_that_never_answers_holds_the_step_up_only_for_the_check(self):
         world = self.make_world(international=True)
-        silent = SilentListener("127.0.0.2", 443)
-        self.addCleanup(silent.stop)
+        silent = scenario.ProbeTarget("127.0.0.2", 443, hold=True)
+        self.addCleanup(silent.close)
         install = e2e_install(self.drive)
         result = world.run(install, env=ECHO)
         self.assertEqual(result.text, self.international_first_start(install))
