@@ -206,3 +206,22 @@ TEST(UvTrustTest, MozillasRootsAndTheBuildsExtraOnes) {
     // This test build names no extra roots.
     EXPECT_FALSE(uv_carries_root(kCompanyRoot));
 }
+
+// One answer per host and port: the key a URL is checked under.
+TEST(UvTrustTest, UrlAuthorityKeysHostAndPort) {
+    struct Case {
+        const char* url;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"https://Mirrors.Example/pypi/simple", "mirrors.example:443"},
+        {"http://h.example/x", "h.example:80"},
+        {"HTTP://H.example", "h.example:80"},
+        {"https://user:pw@h.example:8443/x?q#f", "h.example:8443"},
+        {"https://[::1]/x", "[::1]:443"},
+        {"https://[::1]:9/x", "[::1]:9"},
+        {"localhost:18443/simple", "localhost:18443"},
+        {"h.example", "h.example:443"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(url_authority(c.url), c.key) << c.url;
+}

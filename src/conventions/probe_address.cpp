@@ -11,6 +11,13 @@ std::string_view authority_host(std::string_view authority) {
     return authority.substr(0, authority.find(':'));
 }
 
+std::string_view url_authority_text(std::string_view url) {
+    if (auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    url = url.substr(0, url.find_first_of("/?#"));
+    if (auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
+    return url;
+}
+
 std::optional<HostPort> split_host_port(std::string_view target) {
     auto colon = target.rfind(':');
     if (colon == std::string_view::npos) return std::nullopt;

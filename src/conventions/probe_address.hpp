@@ -19,6 +19,10 @@ struct HostPort {
 // ":" and the port, or nothing, or text the caller may refuse.
 std::string_view authority_host(std::string_view authority);
 
+// The "host[:port]" of a URL: without its scheme, user info, path, query
+// and fragment.
+std::string_view url_authority_text(std::string_view url);
+
 // A resolver's target, which always ends in its port: split at the last
 // colon, so a bare IPv6 address keeps its own colons; brackets are removed.
 // Nothing without a colon.

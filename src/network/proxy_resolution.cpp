@@ -79,12 +79,7 @@ std::string no_proxy_from_bypass(std::string_view bypass) {
     return out;
 }
 
-std::string url_host(std::string_view url) {
-    if (auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
-    url = url.substr(0, url.find_first_of("/?#"));
-    if (auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
-    return ascii_lower(authority_host(url));
-}
+std::string url_host(std::string_view url) { return ascii_lower(authority_host(url_authority_text(url))); }
 
 ProxySystem windows_proxy_system() {
     ProxySystem system;

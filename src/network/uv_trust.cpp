@@ -1,5 +1,7 @@
 #include "network/uv_trust.hpp"
 
+#include "conventions/ascii.hpp"
+#include "conventions/probe_address.hpp"
 #include "conventions/utf.hpp"
 #include "network/channel.hpp"
 #include "network/proxy_resolution.hpp"
@@ -21,20 +23,14 @@ Result<std::string> windows_root_for(const std::string& url, const HttpProxy& pr
 }  // namespace
 
 std::string url_authority(std::string_view url) {
-    std::string_view scheme = "https";
-    if (auto at = url.find("://"); at != std::string_view::npos) {
-        scheme = url.substr(0, at);
-        url.remove_prefix(at + 3);
-    }
-    url = url.substr(0, url.find_first_of("/?#"));
-    if (auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
-    std::string authority = ascii_lower(url);
-    const auto bracket = authority.rfind(']');
-    const auto colon = authority.rfind(':');
-    if (colon == std::string::npos || (bracket != std::string::npos && colon < bracket)) {
-        authority += ascii_lower(scheme) == "http" ? ":80" : ":443";
-    }
-    return authority;
+    const auto scheme_end = url.find("://");
+    const bool plain_http = scheme_end != std::string_view::npos && ascii_lower(url.substr(0, scheme_end)) == "http";
+    const std::string_view authority = url_authority_text(url);
+    const std::string_view host = authority_host(authority);
+    const std::string_view port = authority.substr(host.size());
+    std::string out = ascii_lower(authority);
+    if (!port.starts_with(':')) out = ascii_lower(host) + (plain_http ? ":80" : ":443");
+    return out;
 }
 
 TrustSystem windows_trust_system() {
