@@ -94,9 +94,10 @@ TEST(BundleSteps, BundleAttemptFirstAndTheEditionOnlyWhenTheNetworkIsNeeded) {
         auto bundle = find_bundle(app);
         ASSERT_TRUE(bundle);
         EXPECT_EQ(bundle->dir, bundle_dir);
-        const UvSetup uv{L"U:\\uv.exe", python_dir, L"C:\\cache", edition, bundle};
-
         FakeChildren children;
+        RunEffects effects(children.runner());
+        const UvSetup uv{L"U:\\uv.exe", python_dir, L"C:\\cache", edition, effects, bundle};
+
         children.results.assign(c.results.begin(), c.results.end());
         if (c.step == Step::Venv) {
             children.on_start = [&](const ChildProcess&) { put(venv_python, "MZ"); };

@@ -56,7 +56,7 @@ protected:
 TEST_F(ChildProcessTest, EveryArgumentArrivesUnchanged) {
     const Args arguments = {L"", L" ", L"a b", L"\"", L"say \"hi\"", L"a\"b\"\" c", L"\\", L"C:\\dir with space\\",
                             L"C:\\trailing\\", L"a\\\\\"b", L"tab\there", L"中文 参数", L"😀", L"gui", L"-m"};
-    auto code = run_child(python(arguments));
+    auto code = run_child_process(python(arguments));
     ASSERT_TRUE(code) << render_error_chain(code.error());
     EXPECT_EQ(*code, 0u);
     auto lines = log_lines(log);
@@ -69,7 +69,7 @@ TEST_F(ChildProcessTest, AdditionsReachTheChildOnly) {
     SetEnvironmentVariableW(L"__PYVENV_LAUNCHER__", L"inherited");
     auto child = python();
     set_child_env(child, L"KESTROVA_APP_VERSION", L"内 1.0");
-    auto code = run_child(child);
+    auto code = run_child_process(child);
     wchar_t after[64] = {};
     GetEnvironmentVariableW(L"KESTROVA_APP_VERSION", after, 64);
     SetEnvironmentVariableW(L"Kestrova_App_Version", nullptr);
@@ -105,7 +105,7 @@ TEST_F(ChildProcessTest, StandardStreamsInheritedOrOnTheNullDevice) {
         child.creation_flags = c.flags;
         set_child_env(child, L"KESTROVA_STANDIN_SAY", L"from the child");
         Result<std::uint32_t> code = 1u;
-        std::string captured = capture_stderr_bytes([&] { code = run_child(child); });
+        std::string captured = capture_stderr_bytes([&] { code = run_child_process(child); });
         ASSERT_TRUE(code);
         EXPECT_EQ(captured, c.captured);
         auto lines = log_lines(log);
@@ -125,7 +125,7 @@ TEST_F(ChildProcessTest, OnlyTheStandardStreamsAreInherited) {
         auto child = python();
         child.streams = streams;
         set_child_env(child, L"KESTROVA_STANDIN_PROBE_HANDLE", std::to_wstring(reinterpret_cast<std::uintptr_t>(stray)));
-        ASSERT_TRUE(run_child(child));
+        ASSERT_TRUE(run_child_process(child));
     }
     CloseHandle(stray);
     auto lines = log_lines(log);
@@ -138,7 +138,7 @@ TEST_F(ChildProcessTest, FullExitCodeComesBack) {
     for (std::uint32_t expected : {0u, 3u, 255u, 256u, 0xC0000005u, 0xFFFFFFFFu}) {
         auto child = python();
         set_child_env(child, L"KESTROVA_STANDIN_EXIT", std::to_wstring(expected));
-        auto code = run_child(child);
+        auto code = run_child_process(child);
         ASSERT_TRUE(code);
         EXPECT_EQ(*code, expected);
     }
@@ -147,12 +147,12 @@ TEST_F(ChildProcessTest, FullExitCodeComesBack) {
 TEST_F(ChildProcessTest, StartFailureIsTheSystemError) {
     ChildProcess child;
     child.program = dir / L"missing.exe";
-    auto code = run_child(child);
+    auto code = run_child_process(child);
     ASSERT_FALSE(code);
     EXPECT_EQ(code.error().os_code(), std::optional<std::uint32_t>(2));
     // A directory is not a program, even with the arguments of one.
     child.program = dir.path();
-    EXPECT_FALSE(run_child(child));
+    EXPECT_FALSE(run_child_process(child));
 }
 
 // Wine starts the test without a usable console but delivers
@@ -173,7 +173,7 @@ TEST_F(ChildProcessTest, CtrlCDuringTheWaitGoesToTheChildAlone) {
     Result<std::uint32_t> code = 0u;
     {
         ConsoleInterruptGuard guard;
-        code = run_child(child);
+        code = run_child_process(child);
     }
     interrupt.join();
     ASSERT_TRUE(code);
@@ -207,12 +207,13 @@ TEST_F(ChildProcessTest, ConsoleHandOverOnARealConsole) {
             sharer = std::thread([this] {
                 auto sleeper = python({L"sharer"});
                 set_child_env(sleeper, L"KESTROVA_STANDIN_SLEEP_MS", L"3000");
-                (void)run_child(sleeper);
+                (void)run_child_process(sleeper);
             });
             for (int i = 0; i < 200 && console_process_count() < 2; ++i) Sleep(10);
             ASSERT_EQ(console_process_count(), 2u);
         }
-        auto code = launch_gui_with_arguments(layout, std::nullopt, {});
+        RunEffects effects;
+        auto code = launch_gui_with_arguments(layout, std::nullopt, {}, effects);
         ASSERT_TRUE(code);
         EXPECT_EQ(console_process_count(), shared_console ? 2u : 0u);
         if (sharer.joinable()) sharer.join();
@@ -253,8 +254,8 @@ TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
     SetEnvironmentVariableW(L"KESTROVA_STANDIN_FAIL", L"python@127.0.0.3:2;pip@127.0.0.:1");
 
     ScopedConsoleCapture console;
-    QuietUvTrust quiet;
-    const UvSetup setup{uv, python_dir, cache, cn_first};
+    RunEffects effects(run_child_process, system_proxy_ops(), quiet_trust_ops());
+    const UvSetup setup{uv, python_dir, cache, cn_first, effects};
     auto python = ensure_managed_python(setup);
     auto venv_made = ensure_venv(setup, layout);
     auto deps = ensure_dependencies(setup, app, layout);

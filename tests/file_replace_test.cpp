@@ -22,6 +22,7 @@ namespace {
 struct Script {
     std::vector<std::uint32_t> move = {0}, rename = {0}, del = {0}, del_handle = {0};
     std::vector<std::string> calls;
+    std::vector<std::uint32_t> pauses;
 };
 Script* g_script = nullptr;
 
@@ -38,6 +39,7 @@ const FileReplaceOps kFakeOps{
     [](const std::wstring&, const std::wstring&) { return answer(g_script->rename, "rename"); },
     [](const std::wstring&) { return answer(g_script->del, "delete"); },
     [](const std::wstring&) { return answer(g_script->del_handle, "delete_handle"); },
+    [](std::uint32_t ms) { g_script->pauses.push_back(ms); },
 };
 
 std::vector<std::string> times(std::size_t n, const std::vector<std::string>& calls) {
@@ -62,8 +64,7 @@ template <typename Operation>
 void check_retries(std::vector<RetryCase> cases, Operation operation) {
     for (auto& c : cases) {
         g_script = &c.script;
-        std::vector<std::uint32_t> pauses;
-        ScopedRetryPause pause([&](std::uint32_t ms) { pauses.push_back(ms); });
+        const std::vector<std::uint32_t>& pauses = c.script.pauses;
         Status r = operation();
         EXPECT_EQ(c.script.calls, c.calls) << c.name;
         EXPECT_EQ(pauses, c.pauses) << c.name;

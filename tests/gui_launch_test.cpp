@@ -7,6 +7,7 @@
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "support/fake_children.hpp"
+#include "support/fake_desktop.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -73,12 +74,14 @@ TEST_F(LaunchTest, FormProgramArgumentsAndConsoleHandOver) {
                 put_file(other.path() + L"\\python\\cpython-3.13.5\\python.exe", "MZ");
             }
             FakeChildren children;
-            ScopedConsoleFake console(attached);
+            FakeConsole console{attached};
+            RunEffects effects(children.runner());
+            effects.desktop = fake_desktop(console);
             bool released_before_start = false;
             children.on_start = [&](const ChildProcess&) { released_before_start = console.released > 0; };
             ScopedConsoleCapture lines;
 
-            auto code = launch_gui_with_arguments(make_run_layout(data, shared_dir), std::nullopt, c.arguments);
+            auto code = launch_gui_with_arguments(make_run_layout(data, shared_dir), std::nullopt, c.arguments, effects);
 
             ASSERT_TRUE(code) << render_error_chain(code.error());
             EXPECT_EQ(lines.text(), "");
@@ -111,8 +114,10 @@ TEST_F(LaunchTest, VersionVariableOnlyWithText) {
     for (const Args& arguments : {Args{}, Args{L"cli"}}) {
         for (std::optional<std::string> version : {std::optional<std::string>(), std::optional<std::string>("1.2.0 测试")}) {
             FakeChildren children;
-            ScopedConsoleFake console(2);
-            ASSERT_TRUE(launch_gui_with_arguments(layout, version, arguments));
+            FakeConsole console{2};
+            RunEffects effects(children.runner());
+            effects.desktop = fake_desktop(console);
+            ASSERT_TRUE(launch_gui_with_arguments(layout, version, arguments, effects));
             ASSERT_EQ(children.started.size(), 1u);
             const std::wstring* value = child_env(children.started[0], L"KESTROVA_APP_VERSION");
             if (version) {
@@ -132,12 +137,14 @@ TEST_F(LaunchTest, ExitCodePassesThroughAndCtrlCIsIgnoredOnlyDuringTheConsoleWai
     for (std::uint32_t exit_code : {0u, 1u, 3u, 255u, 256u, 0xC0000005u, 0xFFFFFFFFu}) {
         for (const Args& arguments : {Args{}, Args{L"gui", L"x"}, Args{L"cli"}}) {
             FakeChildren children;
-            ScopedConsoleFake console(2);
+            FakeConsole console{2};
+            RunEffects effects(children.runner());
+            effects.desktop = fake_desktop(console);
             children.results = {exit_code};
             bool ignored_while_running = false;
             children.on_start = [&](const ChildProcess&) { ignored_while_running = console_interrupts_ignored(); };
             ScopedConsoleCapture lines;
-            auto code = launch_gui_with_arguments(layout, std::nullopt, arguments);
+            auto code = launch_gui_with_arguments(layout, std::nullopt, arguments, effects);
             ASSERT_TRUE(code);
             EXPECT_EQ(static_cast<std::uint32_t>(*code), exit_code);
             const bool console_form = !arguments.empty() && arguments.front() != L"gui";
@@ -153,8 +160,10 @@ TEST_F(LaunchTest, MissingVenvInterpreterFailsEvenWithTheManagedPythonIntact) {
     ASSERT_TRUE(delete_file(venv_python));
     for (const Args& arguments : {Args{}, Args{L"gui"}, Args{L"cli"}}) {
         FakeChildren children;
-        ScopedConsoleFake console(1);
-        auto code = launch_gui_with_arguments(layout, std::nullopt, arguments);
+        FakeConsole console{1};
+        RunEffects effects(children.runner());
+        effects.desktop = fake_desktop(console);
+        auto code = launch_gui_with_arguments(layout, std::nullopt, arguments, effects);
         ASSERT_FALSE(code);
         EXPECT_EQ(render_error_chain(code.error()),
                   "Python 环境缺失（" + display_path(venv_python) + "）—— 安装不完整，请重新安装");
@@ -171,9 +180,11 @@ TEST_F(LaunchTest, StartFailureNamesTheForm) {
     } cases[] = {{{}, "启动 Quorrel GUI 失败"}, {{L"cli"}, "启动 Quorrel 失败"}};
     for (const auto& c : cases) {
         FakeChildren children;
-        ScopedConsoleFake console(2);
+        FakeConsole console{2};
+        RunEffects effects(children.runner());
+        effects.desktop = fake_desktop(console);
         children.results = {std::unexpected(os_error(193))};
-        auto code = launch_gui_with_arguments(layout, std::nullopt, c.arguments);
+        auto code = launch_gui_with_arguments(layout, std::nullopt, c.arguments, effects);
         ASSERT_FALSE(code);
         EXPECT_EQ(render_error_chain(code.error()), c.context + ": " + render_error_chain(os_error(193)));
         EXPECT_FALSE(console_interrupts_ignored());

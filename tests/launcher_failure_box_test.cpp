@@ -9,8 +9,7 @@
 #include "bootstrap/entry.hpp"
 #include "bootstrap/launcher_failure_box.hpp"
 #include "conventions/utf.hpp"
-#include "platform/console_control.hpp"
-#include "platform/message_box.hpp"
+#include "support/fake_desktop.hpp"
 
 namespace {
 
@@ -30,24 +29,27 @@ TEST(LauncherFailureBox, ShownOnlyWhenNobodyElseReadsTheConsole) {
         const char* what;
         std::uint32_t processes;  // on the console, as GetConsoleProcessList says
         bool released;            // the launcher let go of its console before failing
-        AfterReport after_report;
+        bool notice;              // built with the failure notice
         bool box;
     };
     const Case cases[] = {
-        {"double-click: alone on its console", 1, false, show_failure_report_when_alone, true},
-        {"console let go of for the windowed launch", 0, true, show_failure_report_when_alone, true},
-        {"started from a shell", 2, false, show_failure_report_when_alone, false},
-        {"no console at all", 0, false, show_failure_report_when_alone, false},
-        {"built without the notice, alone", 1, false, nullptr, false},
-        {"built without the notice, console let go of", 0, true, nullptr, false},
+        {"double-click: alone on its console", 1, false, true, true},
+        {"console let go of for the windowed launch", 0, true, true, true},
+        {"started from a shell", 2, false, true, false},
+        {"no console at all", 0, false, true, false},
+        {"built without the notice, alone", 1, false, false, false},
+        {"built without the notice, console let go of", 0, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedConsoleFake console(c.processes);
+        FakeConsole console{c.processes};
         console.released = c.released ? 1 : 0;
-        ScopedErrorBoxFake boxes;
+        FakeErrorBoxes boxes;
+        const DesktopOps desktop = fake_desktop(console, &boxes);
+        AfterReport after_report;
+        if (c.notice) after_report = [&](const LauncherError& error) { show_failure_report_when_alone(error, desktop); };
         ScopedConsoleCapture capture;
-        EXPECT_EQ(run_entry(failing, c.after_report), 1u);
+        EXPECT_EQ(run_entry(failing, after_report), 1u);
         ASSERT_EQ(capture.writes().size(), 4u);
         EXPECT_EQ(capture.text(), "\n" + kReport + "\n");
         if (!c.box) {
@@ -62,10 +64,12 @@ TEST(LauncherFailureBox, ShownOnlyWhenNobodyElseReadsTheConsole) {
 
 TEST(LauncherFailureBox, NoneWhenTheApplicationRan) {
     for (std::int32_t code : {0, 3}) {
-        ScopedConsoleFake console(1);
-        ScopedErrorBoxFake boxes;
+        FakeConsole console{1};
+        FakeErrorBoxes boxes;
+        const DesktopOps desktop = fake_desktop(console, &boxes);
+        const AfterReport after_report = [&](const LauncherError& error) { show_failure_report_when_alone(error, desktop); };
         ScopedConsoleCapture capture;
-        EXPECT_EQ(run_entry([&] { return Result<std::int32_t>(code); }, show_failure_report_when_alone),
+        EXPECT_EQ(run_entry([&] { return Result<std::int32_t>(code); }, after_report),
                   static_cast<std::uint32_t>(code));
         EXPECT_EQ(capture.text(), "");
         EXPECT_TRUE(boxes.shown.empty());

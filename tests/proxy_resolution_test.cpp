@@ -39,8 +39,8 @@ struct FakeWindows {
     int settings_read = 0;
     std::vector<std::function<void()>> held;
 
-    ProxySystem system() {
-        ProxySystem s;
+    ProxyOps ops() {
+        ProxyOps s;
         s.variables = [this] { return variables; };
         s.fixed = [this] { return choose_proxy(variables, fixed); };
         s.automatic = [this] {
@@ -139,7 +139,7 @@ TEST(ProxyResolution, DecisionTable) {
         windows.automatic = c.automatic;
         windows.script = c.script;
         windows.detect = c.detect;
-        ProxyResolver resolver(windows.system());
+        ProxyResolver resolver(windows.ops());
         EXPECT_EQ(resolver.proxy_for(kUrl), c.request);
         EXPECT_EQ(resolver.uv_variables(kIndex), c.uv);
         EXPECT_EQ(windows.asked, c.asked);
@@ -152,7 +152,7 @@ TEST(ProxyResolution, EachHostOnceAndAFailureForTheRestOfTheRun) {
     FakeWindows windows;
     windows.automatic = {kScript, true};
     windows.script = answers("a:1");
-    ProxyResolver resolver(windows.system());
+    ProxyResolver resolver(windows.ops());
     EXPECT_EQ(resolver.proxy_for("https://github.com/a"), via("a:1"));
     EXPECT_EQ(resolver.proxy_for("https://GitHub.com:443/b"), via("a:1"));
     EXPECT_EQ(resolver.proxy_for("https://u:p@github.com/c"), via("a:1"));
@@ -173,7 +173,7 @@ TEST(ProxyResolution, NoAnswerInTimeCountsAsAFailure) {
     windows.script = answers("a:1");
     windows.detect = answers("d:2");
     windows.workers_answer = false;
-    ProxyResolver resolver(windows.system());
+    ProxyResolver resolver(windows.ops());
     EXPECT_EQ(resolver.proxy_for("https://github.com/a"), via("s:8"));
     EXPECT_EQ(windows.held.size(), 2u);
     EXPECT_EQ(resolver.proxy_for("https://other.example/a"), via("s:8"));
@@ -187,9 +187,9 @@ TEST(ProxyResolution, AWorkerThatCannotStartIsAFailure) {
     FakeWindows windows;
     windows.automatic = {kScript, false};
     windows.script = answers("a:1");
-    ProxySystem system = windows.system();
-    system.start = [](std::function<void()>) { return false; };
-    ProxyResolver resolver(std::move(system));
+    ProxyOps ops = windows.ops();
+    ops.start = [](std::function<void()>) { return false; };
+    ProxyResolver resolver(std::move(ops));
     EXPECT_EQ(resolver.proxy_for(kUrl), via(""));
     EXPECT_TRUE(windows.asked.empty());
 }
@@ -199,13 +199,13 @@ TEST(ProxyResolution, UvAttemptsGetTheProxyOfTheirIndex) {
     FakeWindows windows;
     windows.automatic = {kScript, false};
     windows.script = answers("a:1");
-    ScopedProxyResolver scope(windows.system());
     FakeChildren children;
+    RunEffects effects(children.runner(), windows.ops());
     const MirrorSet& primary = mirror_set(NetEdition::Domestic);
     const MirrorSet& other = mirror_set(NetEdition::International);
     children.results = {1u, 0u};
     EditionOnFirstUse edition(primary, other);
-    ASSERT_TRUE(run_uv_step({L"D:\\uv.exe", L"D:\\python", L"D:\\cache", edition},
+    ASSERT_TRUE(run_uv_step({L"D:\\uv.exe", L"D:\\python", L"D:\\cache", edition, effects},
                             {L"python", L"install", L"3.13"}, "下载安装 Python 3.13", UvReach::Nothing));
     ASSERT_EQ(children.started.size(), 2u);
     for (const auto& child : children.started) {

@@ -81,10 +81,10 @@ TEST(EnsureManagedPythonTest, InstallsOnlyWhenNothingIsFound) {
     TempDir dir;
     const std::wstring python_dir = dir / L"python";
     FakeChildren children;
-    QuietUvTrust quiet;
+    RunEffects effects(children.runner(), system_proxy_ops(), quiet_trust_ops());
     {
         ScopedConsoleCapture console;
-        ASSERT_TRUE(ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", cn_first}));
+        ASSERT_TRUE(ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", cn_first, effects}));
         EXPECT_EQ(console.text(),
                   "[Quorrel] 正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）...\n"
                   "[Quorrel] 使用国内网络下载安装 Python 3.13 ...\n");
@@ -96,7 +96,7 @@ TEST(EnsureManagedPythonTest, InstallsOnlyWhenNothingIsFound) {
     // Any version already there (the folder is shared) counts as present.
     make_interpreter(python_dir + L"\\cpython-3.12.1-windows-x86_64-none");
     ScopedConsoleCapture console;
-    ASSERT_TRUE(ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", cn_first}));
+    ASSERT_TRUE(ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", cn_first, effects}));
     EXPECT_EQ(console.text(), "");
     EXPECT_EQ(children.started.size(), 1u);
 }
@@ -105,9 +105,9 @@ TEST(EnsureManagedPythonTest, BothEditionsFailingEndsTheStep) {
     TempDir dir;
     FakeChildren children;
     children.results = {7u, 9u};
-    QuietUvTrust quiet;
+    RunEffects effects(children.runner(), system_proxy_ops(), quiet_trust_ops());
     ScopedConsoleCapture console;
-    auto result = ensure_managed_python({L"U:\\uv.exe", dir / L"python", L"C:\\cache", en_first});
+    auto result = ensure_managed_python({L"U:\\uv.exe", dir / L"python", L"C:\\cache", en_first, effects});
     ASSERT_FALSE(result);
     EXPECT_EQ(render_error_chain(result.error()), "下载安装 Python 3.13失败（退出码 9），请检查网络后重试");
 }
@@ -145,11 +145,12 @@ TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
         if (c.managed_present) make_interpreter(python_dir + L"\\cpython-3.13.5");
         if (c.venv_present) make_interpreter(venv_dir + L"\\Scripts");
         FakeChildren children;
+        RunEffects effects(children.runner());
         children.results = {c.uv_result};
         if (c.uv_creates_venv) children.on_start = [&](const ChildProcess&) { make_interpreter(venv_dir + L"\\Scripts"); };
         ScopedConsoleCapture console;
 
-        auto result = ensure_venv({L"U:\\uv.exe", python_dir, L"C:\\cache", en_first}, layout);
+        auto result = ensure_venv({L"U:\\uv.exe", python_dir, L"C:\\cache", en_first, effects}, layout);
 
         std::string expected_console = c.console;
         if (auto at = expected_console.find("{venv}"); at != std::string::npos) {

@@ -288,15 +288,15 @@ protected:
     std::wstring venv = layout.venv_dir;
     std::wstring venv_python = layout.venv_python;
     std::wstring stamp_file = layout.stamp_file;
-    QuietUvTrust quiet;
 
     void SetUp() override {
         put(app, L"pyproject.toml", "[project]\n");
         put(app, L"quorrel_app\\__main__.py", "pass\n");
         ASSERT_TRUE(create_directories(venv));
     }
-    Status ensure() {
-        return ensure_dependencies({L"U:\\uv.exe", L"P:\\python", L"C:\\cache", cn_first}, app, layout);
+    Status ensure(FakeChildren& children) {
+        RunEffects effects(children.runner(), system_proxy_ops(), quiet_trust_ops());
+        return ensure_dependencies({L"U:\\uv.exe", L"P:\\python", L"C:\\cache", cn_first, effects}, app, layout);
     }
     std::string stamp_on_disk() {
         auto bytes = read_file(stamp_file);
@@ -309,7 +309,7 @@ TEST_F(DependenciesTest, InstallsOnceAndWritesTheExactStamp) {
     {
         FakeChildren children;
         ScopedConsoleCapture console;
-        ASSERT_TRUE(ensure());
+        ASSERT_TRUE(ensure(children));
         EXPECT_EQ(console.text(),
                   "[Quorrel] 正在安装依赖（首次运行或 app 源码变化）...\n"
                   "[Quorrel] 使用国内网络安装依赖 ...\n"
@@ -321,7 +321,7 @@ TEST_F(DependenciesTest, InstallsOnceAndWritesTheExactStamp) {
     }
     FakeChildren children;
     ScopedConsoleCapture console;
-    ASSERT_TRUE(ensure());
+    ASSERT_TRUE(ensure(children));
     EXPECT_EQ(console.text(), "");
     EXPECT_TRUE(children.started.empty());
 }
@@ -333,7 +333,7 @@ TEST_F(DependenciesTest, StoredStampsThatDoNotMatchTriggerAnInstall) {
         put_file(stamp_file, stored);
         FakeChildren children;
         ScopedConsoleCapture console;
-        ASSERT_TRUE(ensure());
+        ASSERT_TRUE(ensure(children));
         EXPECT_EQ(children.started.size(), 1u);
         EXPECT_EQ(stamp_on_disk(), expected);
     }
@@ -350,7 +350,7 @@ TEST_F(DependenciesTest, UvGetsThePlainFormAndTheStampTheCanonicalText) {
     {
         FakeChildren children;
         ScopedConsoleCapture console;
-        ASSERT_TRUE(ensure());
+        ASSERT_TRUE(ensure(children));
         ASSERT_EQ(children.started.size(), 1u);
         EXPECT_EQ(children.started[0].arguments,
                   (std::vector<std::wstring>{L"pip", L"install", L"--python", venv_python, plain}));
@@ -358,7 +358,7 @@ TEST_F(DependenciesTest, UvGetsThePlainFormAndTheStampTheCanonicalText) {
     }
     FakeChildren children;
     ScopedConsoleCapture console;
-    ASSERT_TRUE(ensure());
+    ASSERT_TRUE(ensure(children));
     EXPECT_TRUE(children.started.empty());
 }
 
@@ -367,7 +367,7 @@ TEST_F(DependenciesTest, FailedInstallLeavesTheOldStamp) {
     FakeChildren children;
     children.results = {1u, 1u};
     ScopedConsoleCapture console;
-    auto result = ensure();
+    auto result = ensure(children);
     ASSERT_FALSE(result);
     EXPECT_EQ(render_error_chain(result.error()), "安装依赖失败（退出码 1），请检查网络后重试");
     EXPECT_EQ(console.text(),
@@ -424,7 +424,7 @@ TEST_F(DependenciesTest, ALockMakesEachAttemptASyncThenTheApplicationAlone) {
         FakeChildren children;
         children.results.assign(c.results.begin(), c.results.end());
         ScopedConsoleCapture console;
-        auto result = ensure();
+        auto result = ensure(children);
         EXPECT_EQ(console.text(), c.console);
         Started started;
         for (const auto& child : children.started) {
@@ -450,7 +450,7 @@ TEST_F(DependenciesTest, TheLockPathIsGivenInItsPlainFormToo) {
     put(plain, L"requirements.lock", kLock);
     FakeChildren children;
     ScopedConsoleCapture console;
-    ASSERT_TRUE(ensure());
+    ASSERT_TRUE(ensure(children));
     ASSERT_EQ(children.started.size(), 2u);
     EXPECT_EQ(children.started[0].arguments.back(), plain + L"\\requirements.lock");
     EXPECT_EQ(children.started[1].arguments.back(), plain);
@@ -464,7 +464,7 @@ TEST_F(DependenciesTest, UnreadableSourceStopsBeforeUv) {
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     FakeChildren children;
     ScopedConsoleCapture console;
-    auto result = ensure();
+    auto result = ensure(children);
     CloseHandle(h);
     ASSERT_FALSE(result);
     EXPECT_EQ(render_error_chain(result.error()),
@@ -479,7 +479,7 @@ TEST_F(DependenciesTest, StampWriteFailureIsTheBareSystemError) {
     layout.stamp_file = dir / L"data\\gone\\app.stamp";
     FakeChildren children;
     ScopedConsoleCapture console;
-    auto result = ensure();
+    auto result = ensure(children);
     ASSERT_FALSE(result);
     EXPECT_EQ(render_error_chain(result.error()), render_error_chain(os_error(3)));
     EXPECT_EQ(console.text(),

@@ -66,6 +66,7 @@ TEST(UvRunnerTest, FallsBackOnceToTheOtherEdition) {
     for (const auto& c : fallback_cases()) {
         SCOPED_TRACE(c.name);
         FakeChildren children;
+        RunEffects effects(children.runner());
         children.results.assign(c.results.begin(), c.results.end());
         ScopedConsoleCapture console;
         const MirrorSet& primary = c.primary_is_cn ? cn() : en();
@@ -73,7 +74,7 @@ TEST(UvRunnerTest, FallsBackOnceToTheOtherEdition) {
         const std::vector<std::wstring> args = {L"pip", L"install", L"--python", L"C:\\v env\\python.exe"};
 
         EditionOnFirstUse edition(primary, other);
-        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, edition}, args, c.step, UvReach::Nothing);
+        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, edition, effects}, args, c.step, UvReach::Nothing);
 
         EXPECT_EQ(console.text(), c.console);
         EXPECT_EQ(console.writes().size(), std::count(c.console.begin(), c.console.end(), '\n'));
@@ -130,10 +131,11 @@ TEST(UvRunnerTest, AnAttemptOfSeveralCommandsEndsAtTheFirstFailure) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeChildren children;
+        RunEffects effects(children.runner());
         children.results.assign(c.results.begin(), c.results.end());
         ScopedConsoleCapture console;
 
-        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, cn_first}, commands, "安装依赖", UvReach::Nothing);
+        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, cn_first, effects}, commands, "安装依赖", UvReach::Nothing);
 
         EXPECT_EQ(console.text(), c.console);
         ASSERT_EQ(children.started.size(), c.started.size());
@@ -175,11 +177,12 @@ TEST(UvRunnerTest, StartRefusedByAScannerIsTriedAgain) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeChildren children;
+        RunEffects effects(children.runner());
         children.results.assign(c.results.begin(), c.results.end());
         std::vector<std::uint32_t> pauses;
-        ScopedRetryPause pause([&](std::uint32_t ms) { pauses.push_back(ms); });
+        effects.pause = [&](std::uint32_t ms) { pauses.push_back(ms); };
         ScopedConsoleCapture console;
-        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, cn_first}, {L"pip"}, "安装依赖", UvReach::Nothing);
+        auto result = run_uv_step({kUv, kPythonDir, kCacheDir, cn_first, effects}, {L"pip"}, "安装依赖", UvReach::Nothing);
         EXPECT_EQ(console.text(), "[Quorrel] 使用国内网络安装依赖 ...\n");
         EXPECT_EQ(children.started.size(), c.starts);
         for (const auto& child : children.started) EXPECT_EQ(*child_env(child, L"UV_DEFAULT_INDEX"), to_wide(cn().pypi_index_url));

@@ -28,8 +28,8 @@ struct FakeTrust {
     Outcome outcome;
     std::vector<std::pair<std::string, HttpProxy>> checks;  // url and proxy of every check
 
-    TrustSystem system() {
-        TrustSystem s;
+    TrustOps ops() {
+        TrustOps s;
         s.variable_present = [this](const std::wstring& name) { return variables.contains(name); };
         s.proxy_for = [](const std::string& url) {
             HttpProxy proxy;
@@ -60,7 +60,7 @@ struct FakeTrust {
 const std::wstring* system_certs(const ChildProcess& child) { return child_env(child, L"UV_SYSTEM_CERTS"); }
 
 EditionOnFirstUse cn_first(cn(), en());
-const UvSetup kSetup{L"D:\\uv.exe", L"D:\\python", L"D:\\cache", cn_first};
+UvSetup setup_with(RunEffects& effects) { return {L"D:\\uv.exe", L"D:\\python", L"D:\\cache", cn_first, effects}; }
 
 }  // namespace
 
@@ -88,8 +88,9 @@ TEST(UvTrustTest, TheVariablesEachUvRunReceives) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTrust windows{c.variables, c.outcome};
-        ScopedUvTrust scope(windows.system());
         FakeChildren children;
+        RunEffects effects(children.runner(), system_proxy_ops(), windows.ops());
+        const UvSetup kSetup = setup_with(effects);
         children.results = {1u, 0u};
         ScopedConsoleCapture console;
         ASSERT_TRUE(run_uv_step(kSetup, {L"python", L"install", L"3.13"}, "下载安装 Python 3.13", UvReach::PythonMirror));
@@ -125,8 +126,9 @@ TEST(UvTrustTest, TheVariablesEachUvRunReceives) {
 // each once in the run; the venv step reaches nothing and checks nothing.
 TEST(UvTrustTest, OneCheckPerHostForTheRun) {
     FakeTrust windows;
-    ScopedUvTrust scope(windows.system());
     FakeChildren children;
+    RunEffects effects(children.runner(), system_proxy_ops(), windows.ops());
+    const UvSetup kSetup = setup_with(effects);
     ScopedConsoleCapture console;
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(run_uv_step(kSetup, {L"python"}, "下载安装 Python 3.13", UvReach::PythonMirror));
@@ -148,31 +150,31 @@ TEST(UvTrustTest, OneCheckPerHostForTheRun) {
 TEST(UvTrustTest, TheDownloadsRootCountsForItsHost) {
     {
         FakeTrust windows{{}, Outcome::Carried};
-        ScopedUvTrust scope(windows.system());
-        run_uv_trust().record(cn().python_install_mirror_url + "/0.11.28/uv.zip",
+        UvTrust trust(windows.ops());
+        trust.record(cn().python_install_mirror_url + "/0.11.28/uv.zip",
                               [] { return Result<std::string>(std::string(kCompanyRoot)); });
-        EXPECT_EQ(run_uv_trust().uv_variables(cn().python_install_mirror_url),
+        EXPECT_EQ(trust.uv_variables(cn().python_install_mirror_url),
                   (std::vector<std::pair<std::wstring, std::wstring>>{{L"UV_SYSTEM_CERTS", L"true"}}));
         EXPECT_TRUE(windows.checks.empty());
     }
     {
         FakeTrust windows{{}, Outcome::NotCarried};
-        ScopedUvTrust scope(windows.system());
-        run_uv_trust().record(en().python_install_mirror_url,
+        UvTrust trust(windows.ops());
+        trust.record(en().python_install_mirror_url,
                               [] { return Result<std::string>(std::unexpected(LauncherError::message("no"))); });
-        EXPECT_EQ(run_uv_trust().uv_variables(en().python_install_mirror_url).size(), 1u);
+        EXPECT_EQ(trust.uv_variables(en().python_install_mirror_url).size(), 1u);
         EXPECT_EQ(windows.checks.size(), 1u);
     }
     {
         FakeTrust windows{{L"SSL_CERT_FILE"}, Outcome::NotCarried};
-        ScopedUvTrust scope(windows.system());
+        UvTrust trust(windows.ops());
         bool read = false;
-        run_uv_trust().record(en().python_install_mirror_url, [&] {
+        trust.record(en().python_install_mirror_url, [&] {
             read = true;
             return Result<std::string>(std::string(kCompanyRoot));
         });
         EXPECT_FALSE(read);
-        EXPECT_TRUE(run_uv_trust().uv_variables(en().python_install_mirror_url).empty());
+        EXPECT_TRUE(trust.uv_variables(en().python_install_mirror_url).empty());
     }
 }
 

@@ -10,8 +10,8 @@
 #include "conventions/utf.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
-#include "platform/message_box.hpp"
 #include "platform/process.hpp"
+#include "support/fake_desktop.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 
@@ -48,7 +48,7 @@ protected:
     std::wstring output = data + L"\\" + application_output_name(current_process_id());
     ScopedEnv say{L"KESTROVA_STANDIN_SAY_FILE", said};
     ScopedEnv record{L"KESTROVA_STANDIN_LOG", log};
-    ScopedConsoleFake console{2};
+    FakeConsole console{2};
 
     void SetUp() override {
         ASSERT_TRUE(create_directories(data + L"\\venv\\Scripts"));
@@ -68,9 +68,14 @@ protected:
         return at == std::string::npos ? *text : text->substr(at, text->find('}', at) - at);
     }
 
-    Result<std::int32_t> launch(const Args& arguments, std::uint32_t exit_code) {
+    // Without `boxes`, the real message box.
+    Result<std::int32_t> launch(const Args& arguments, std::uint32_t exit_code, FakeErrorBoxes* boxes) {
         ScopedEnv code(L"KESTROVA_STANDIN_EXIT", std::to_wstring(exit_code));
-        return launch_gui_with_arguments(make_run_layout(data, shared), std::nullopt, arguments, kWindowedFailureNotice);
+        RunEffects effects;
+        effects.desktop = fake_desktop(console, &boxes);
+        if (!boxes) effects.desktop.show_error_box = system_desktop_ops().show_error_box;
+        return launch_gui_with_arguments(make_run_layout(data, shared), std::nullopt, arguments, effects,
+                                         kWindowedFailureNotice);
     }
 };
 
@@ -100,7 +105,7 @@ TEST_F(WindowedNoticeTest, OutputGoesToTheFileAndNonZeroCodesShowTheNotice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         for (const Args& arguments : {Args{}, Args{L"gui", L"--x"}}) {
-            ScopedErrorBoxFake boxes;
+            FakeErrorBoxes boxes;
             const StandardHandles before;
             // Our own handles are back before the box; another instance
             // starting meanwhile cannot remove the file it shows.
@@ -108,7 +113,7 @@ TEST_F(WindowedNoticeTest, OutputGoesToTheFileAndNonZeroCodesShowTheNotice) {
                 EXPECT_EQ(StandardHandles(), before);
                 EXPECT_FALSE(DeleteFileW(output.c_str()));
             };
-            auto code = launch(arguments, c.code);
+            auto code = launch(arguments, c.code, &boxes);
             ASSERT_TRUE(code) << render_error_chain(code.error());
             EXPECT_EQ(static_cast<std::uint32_t>(*code), c.code);
             EXPECT_EQ(StandardHandles(), before);
@@ -130,9 +135,9 @@ TEST_F(WindowedNoticeTest, OutputGoesToTheFileAndNonZeroCodesShowTheNotice) {
 
 TEST_F(WindowedNoticeTest, ConsoleFormWritesToTheConsoleAsBeforeAndShowsNoBox) {
     for (std::uint32_t exit_code : {0u, 1u, 0xC0000005u}) {
-        ScopedErrorBoxFake boxes;
+        FakeErrorBoxes boxes;
         Result<std::int32_t> code;
-        std::string seen = capture_stderr_bytes([&] { code = launch({L"cli"}, exit_code); });
+        std::string seen = capture_stderr_bytes([&] { code = launch({L"cli"}, exit_code, &boxes); });
         ASSERT_TRUE(code);
         EXPECT_EQ(static_cast<std::uint32_t>(*code), exit_code);
         EXPECT_EQ(seen, kTraceback);
@@ -152,8 +157,8 @@ TEST_F(WindowedNoticeTest, OutputsOfEarlierStartsGoUnlessStillHeld) {
     HANDLE held = CreateFileW((data + L"\\app-output-2.log").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    ScopedErrorBoxFake boxes;
-    auto code = launch({}, 0);
+    FakeErrorBoxes boxes;
+    auto code = launch({}, 0, &boxes);
     CloseHandle(held);
     ASSERT_TRUE(code);
     EXPECT_FALSE(path_exists(data + L"\\app-output-1.log"));
@@ -166,9 +171,9 @@ TEST_F(WindowedNoticeTest, OutputsOfEarlierStartsGoUnlessStillHeld) {
 
 TEST_F(WindowedNoticeTest, WithoutTheFileTheApplicationRunsOnTheNullDeviceAndTheBoxHasTheFirstLine) {
     ASSERT_TRUE(create_directories(output));  // in the way of the file
-    ScopedErrorBoxFake boxes;
+    FakeErrorBoxes boxes;
     const StandardHandles before;
-    auto code = launch({}, 3);
+    auto code = launch({}, 3, &boxes);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 3);
     EXPECT_EQ(StandardHandles(), before);
@@ -179,9 +184,9 @@ TEST_F(WindowedNoticeTest, WithoutTheFileTheApplicationRunsOnTheNullDeviceAndThe
 
 TEST_F(WindowedNoticeTest, AStartFailureShowsNoBoxAndGivesTheStreamsBack) {
     put_file(managed + L"\\pythonw.exe", "not a program");
-    ScopedErrorBoxFake boxes;
+    FakeErrorBoxes boxes;
     const StandardHandles before;
-    auto code = launch({}, 0);
+    auto code = launch({}, 0, &boxes);
     ASSERT_FALSE(code);
     EXPECT_EQ(render_error_chain(code.error()).rfind("启动 Quorrel GUI 失败: ", 0), 0u);
     EXPECT_EQ(StandardHandles(), before);
@@ -192,12 +197,12 @@ TEST_F(WindowedNoticeTest, AStartFailureShowsNoBoxAndGivesTheStreamsBack) {
 // display (these tests) the box fails at once and the code still comes back.
 TEST_F(WindowedNoticeTest, User32IsLoadedOnlyForABox) {
     if (GetModuleHandleW(L"user32.dll")) GTEST_SKIP() << "user32 is already loaded in this test program";
-    auto code = launch({}, 0);
+    auto code = launch({}, 0, nullptr);
     ASSERT_TRUE(code);
     EXPECT_EQ(GetModuleHandleW(L"user32.dll"), nullptr);
     wchar_t display[8];
     if (GetEnvironmentVariableW(L"DISPLAY", display, 8) > 0) GTEST_SKIP() << "a display would show the box";
-    code = launch({}, 1);
+    code = launch({}, 1, nullptr);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 1);
     EXPECT_NE(GetModuleHandleW(L"user32.dll"), nullptr);

@@ -10,25 +10,19 @@
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
-#include "platform/message_box.hpp"
-#include "platform/process.hpp"
 #include "platform/standard_streams.hpp"
 #include "storage/file_replace.hpp"
 
 namespace {
 
-constexpr std::wstring_view kPrefix = L"app-output-";
-constexpr std::wstring_view kSuffix = L".log";
-
 // A file still held by a running instance refuses deletion (it is shared for
 // reading only) and stays.
-void remove_earlier_outputs(const std::wstring& data_dir, const std::wstring& own_name) {
+void remove_earlier_outputs(const std::wstring& data_dir, const std::wstring& own_file) {
     auto entries = list_directory(data_dir);
     if (!entries) return;
     for (const auto& entry : *entries) {
-        if (entry.name != own_name && !entry.is_directory() && is_application_output_name(entry.name)) {
-            remove_file_quietly(join_path(data_dir, entry.name));
-        }
+        if (entry.is_directory() || !is_application_output_name(entry.name)) continue;
+        if (const std::wstring path = join_path(data_dir, entry.name); path != own_file) remove_file_quietly(path);
     }
 }
 
@@ -55,26 +49,10 @@ std::string read_output_tail(const std::wstring& path) {
 
 }  // namespace
 
-std::wstring application_output_name(std::uint32_t pid) {
-    return std::wstring(kPrefix) + std::to_wstring(pid) + std::wstring(kSuffix);
-}
-
-bool is_application_output_name(std::wstring_view name) {
-    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
-        return false;
-    }
-    name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-    for (wchar_t c : name) {
-        if (c < L'0' || c > L'9') return false;
-    }
-    return true;
-}
-
-Result<std::int32_t> run_with_failure_notice(ChildProcess child, const std::wstring& data_dir,
-                                             const ApplicationRun& run) {
-    const std::wstring name = application_output_name(current_process_id());
-    const std::wstring path = join_path(data_dir, name);
-    remove_earlier_outputs(data_dir, name);
+Result<std::int32_t> run_with_failure_notice(ChildProcess child, const RunLayout& layout, const ApplicationRun& run,
+                                             const DesktopOps& desktop) {
+    const std::wstring& path = layout.application_output_file;
+    remove_earlier_outputs(layout.data_dir, path);
     StandardStreamsToFile streams(path);
     const bool kept = streams.status().has_value();
     if (kept) child.streams = ChildStreams::Inherit;
@@ -87,7 +65,7 @@ Result<std::int32_t> run_with_failure_notice(ChildProcess child, const std::wstr
         const std::string text =
             kept ? failure_notice_text(kApp.display_name, exit_code, read_output_tail(path), display_path(path))
                  : failure_notice_text(kApp.display_name, exit_code, "", "");
-        show_error_box(to_wide(kApp.display_name), to_wide(text));
+        desktop.show_error_box(to_wide(kApp.display_name), to_wide(text));
     }
     return code;
 }

@@ -11,21 +11,16 @@
 #include "conventions/child_process.hpp"
 #include "conventions/launcher_error.hpp"
 
-// "app-output-{pid}.log": one file per launcher process, so instances running
-// at once never share one.
-std::wstring application_output_name(std::uint32_t pid);
-bool is_application_output_name(std::wstring_view name);
-
 // Runs the windowed child through `run` with its standard output and error
-// going to a fresh application_output_name file in the data directory
+// going to a fresh layout.application_output_file in the data directory
 // (written by the child itself; input stays the null device), after removing
 // the files of earlier starts that nobody holds any more. On a non-zero exit
 // code, one error box: the failure notice with the output's last lines and
 // the file's path. The result of `run` comes back unchanged. When the file
 // cannot be made, the child runs as `child` says and the box has only the
 // first line.
-Result<std::int32_t> run_with_failure_notice(ChildProcess child, const std::wstring& data_dir,
-                                             const ApplicationRun& run);
+Result<std::int32_t> run_with_failure_notice(ChildProcess child, const RunLayout& layout, const ApplicationRun& run,
+                                             const DesktopOps& desktop);
 
 // The parts of a launcher built with the failure notice.
 inline constexpr LauncherParts kWindowedFailureNotice{.run_windowed = &run_with_failure_notice};

@@ -5,6 +5,7 @@
 #include "bootstrap/dependencies.hpp"
 #include "bootstrap/gui_launch.hpp"
 #include "bootstrap/python_env.hpp"
+#include "bootstrap/run_effects.hpp"
 #include "bootstrap/uv_download.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
@@ -46,9 +47,11 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     s.bundle = find_bundle(s.app_dir);
     EditionOnFirstUse edition([&] { return resolve_edition(s.executable_dir, s.data_dir).edition; });
     if (!s.bundle) edition.primary();
+    // The proxies, the certificate answers and the child starts of this run.
+    RunEffects effects;
 
     // 6. uv.
-    if (auto uv = ensure_uv(s.layout, s.bundle, edition); !uv) return std::unexpected(std::move(uv.error()));
+    if (auto uv = ensure_uv(s.layout, s.bundle, edition, effects); !uv) return std::unexpected(std::move(uv.error()));
 
     // 7. Venv paths: in the layout.
 
@@ -56,7 +59,7 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     s.uv_cache_dir = pick_shared_dir(s.data_dir, L"UV_CACHE", L"cache", kSharedCacheHint);
 
     // 9. Managed Python; from here on every uv run takes the same setup.
-    const UvSetup uv{s.layout.uv_exe, s.layout.managed_python_dir, s.uv_cache_dir, edition, s.bundle};
+    const UvSetup uv{s.layout.uv_exe, s.layout.managed_python_dir, s.uv_cache_dir, edition, effects, s.bundle};
     if (auto python = ensure_managed_python(uv); !python) return std::unexpected(std::move(python.error()));
 
     // 10. Virtual environment.
@@ -71,5 +74,5 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     s.version = read_app_version(s.app_dir);
 
     // 13. Launch; its result is the result of the whole sequence.
-    return launch_gui(s.layout, s.version, parts);
+    return launch_gui(s.layout, s.version, effects, parts);
 }

@@ -21,7 +21,7 @@ void print_failure_report(const LauncherError& error) {
     for (const auto& line : failure_report_lines(error)) write_console(line + "\n");
 }
 
-std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap, AfterReport after_report) {
+std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap, const AfterReport& after_report) {
     std::optional<LauncherError> failure;
     try {
         auto outcome = bootstrap();

@@ -18,9 +18,10 @@ std::array<std::string, 3> failure_report_lines(const LauncherError& error);
 void print_failure_report(const LauncherError& error);
 
 // What a launcher variant shows of a failure beyond the console report.
-using AfterReport = void (*)(const LauncherError&);
+using AfterReport = std::function<void(const LauncherError&)>;
 
 // Runs the bootstrap and turns its outcome into the process exit code: the
 // application's code unchanged, or 1 after the failure report (also when
 // an allocation failed) and `after_report`, when given.
-std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap, AfterReport after_report = nullptr);
+std::uint32_t run_entry(const std::function<Result<std::int32_t>()>& bootstrap,
+                        const AfterReport& after_report = nullptr);

@@ -7,7 +7,6 @@
 #include "platform/command_line.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
-#include "storage/child_runner.hpp"
 
 namespace {
 
@@ -30,7 +29,8 @@ std::optional<std::wstring> base_windowed_interpreter(const std::wstring& manage
     return pythonw;
 }
 
-Result<std::int32_t> wait_for_application(const ChildProcess& child, const std::string& failure_context) {
+Result<std::int32_t> wait_for_application(const ChildProcess& child, const ChildRunner& run_child,
+                                          const std::string& failure_context) {
     auto code = run_child(child);
     if (!code) return std::unexpected(std::move(code.error()).with_context(failure_context));
     return static_cast<std::int32_t>(*code);
@@ -39,12 +39,13 @@ Result<std::int32_t> wait_for_application(const ChildProcess& child, const std::
 }  // namespace
 
 Result<std::int32_t> launch_gui(const RunLayout& layout, const std::optional<std::string>& version,
-                                const LauncherParts& parts) {
-    return launch_gui_with_arguments(layout, version, own_arguments(), parts);
+                                const RunEffects& effects, const LauncherParts& parts) {
+    return launch_gui_with_arguments(layout, version, own_arguments(), effects, parts);
 }
 
 Result<std::int32_t> launch_gui_with_arguments(const RunLayout& layout, const std::optional<std::string>& version,
-                                               const std::vector<std::wstring>& arguments, const LauncherParts& parts) {
+                                               const std::vector<std::wstring>& arguments, const RunEffects& effects,
+                                               const LauncherParts& parts) {
     const std::wstring& venv_python = layout.venv_python;
     if (!path_exists(venv_python)) {
         return std::unexpected(
@@ -59,7 +60,7 @@ Result<std::int32_t> launch_gui_with_arguments(const RunLayout& layout, const st
     const bool windowed = arguments.empty() || arguments.front() == L"gui";
     if (windowed) {
         if (auto pythonw = base_windowed_interpreter(layout.managed_python_dir)) {
-            if (console_process_count() == 1) release_console();
+            if (effects.desktop.console_process_count() == 1) effects.desktop.release_console();
             child.program = *pythonw;
             set_child_env(child, L"__PYVENV_LAUNCHER__", layout.venv_pythonw);
             child.creation_flags = kCreateNoWindow;
@@ -67,15 +68,17 @@ Result<std::int32_t> launch_gui_with_arguments(const RunLayout& layout, const st
             // No console is shared with it, so Ctrl+C only ends our wait.
             const std::string context = "启动 " + name + " GUI 失败";
             if (parts.run_windowed) {
-                auto run = [&](const ChildProcess& started) { return wait_for_application(started, context); };
-                return parts.run_windowed(std::move(child), layout.data_dir, run);
+                auto run = [&](const ChildProcess& started) {
+                    return wait_for_application(started, effects.run_child, context);
+                };
+                return parts.run_windowed(std::move(child), layout, run, effects.desktop);
             }
-            return wait_for_application(child, context);
+            return wait_for_application(child, effects.run_child, context);
         }
     }
     child.program = venv_python;
     // Ctrl+C reaches the application on the shared console; it decides, and
     // its exit code must come back.
     ConsoleInterruptGuard guard;
-    return wait_for_application(child, "启动 " + name + " 失败");
+    return wait_for_application(child, effects.run_child, "启动 " + name + " 失败");
 }

@@ -5,16 +5,14 @@
 #include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/entry.hpp"
 #include "conventions/utf.hpp"
-#include "platform/console_control.hpp"
-#include "platform/message_box.hpp"
 
-void show_failure_report_when_alone(const LauncherError& error) {
+void show_failure_report_when_alone(const LauncherError& error, const DesktopOps& desktop) {
     // The launcher lets go of its console only when it was alone on it.
-    if (!console_released() && console_process_count() != 1) return;
+    if (!desktop.console_released() && desktop.console_process_count() != 1) return;
     std::string text;
     for (const auto& line : failure_report_lines(error)) {
         if (!text.empty()) text += '\n';
         text += line;
     }
-    show_error_box(to_wide(kApp.display_name), to_wide(text));
+    desktop.show_error_box(to_wide(kApp.display_name), to_wide(text));
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bootstrap/desktop_ops.hpp"
+#include "bootstrap/run_layout.hpp"
 #include "conventions/child_process.hpp"
 #include "conventions/launcher_error.hpp"
 
@@ -25,8 +27,9 @@ private:
 };
 
 struct LauncherParts {
-    // Runs the windowed application through `run` with its output kept in the
-    // data directory, and shows its failure; absent, `run` runs it as it is.
-    Result<std::int32_t> (*run_windowed)(ChildProcess child, const std::wstring& data_dir,
-                                         const ApplicationRun& run) = nullptr;
+    // Runs the windowed application through `run` with its output kept in
+    // layout.application_output_file, and shows its failure on `desktop`;
+    // absent, `run` runs it as it is.
+    Result<std::int32_t> (*run_windowed)(ChildProcess child, const RunLayout& layout, const ApplicationRun& run,
+                                         const DesktopOps& desktop) = nullptr;
 };

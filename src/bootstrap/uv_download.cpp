@@ -7,11 +7,9 @@
 #include "bootstrap/uv_install.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
-#include "network/proxy_resolution.hpp"
 #include "network/uv_download_plan.hpp"
 #include "platform/files.hpp"
 #include "platform/http_client.hpp"
-#include "platform/process.hpp"
 #include "storage/file_replace.hpp"
 
 namespace {
@@ -46,16 +44,16 @@ Result<Bundled> place_bundled_uv(const Bundle& bundle, const std::wstring& downl
 
 }  // namespace
 
-Status ensure_uv(const RunLayout& layout, const std::optional<Bundle>& bundle, EditionOnFirstUse& edition) {
+Status ensure_uv(const RunLayout& layout, const std::optional<Bundle>& bundle, EditionOnFirstUse& edition,
+                 RunEffects& effects) {
     const std::wstring& version_dir = layout.uv_version_dir;
     const std::wstring& uv_exe = layout.uv_exe;
     // Whatever sits there is taken as is; a bad one fails when uv first runs.
     if (path_exists(uv_exe)) return {};
     if (auto made = create_directories(version_dir); !made) return std::unexpected(std::move(made.error()));
 
-    const std::uint32_t pid = current_process_id();
-    const std::wstring download_file = join_path(version_dir, uv_download_name(pid));
-    const std::wstring staging_file = join_path(version_dir, uv_staging_name(pid));
+    const std::wstring& download_file = layout.uv_download_file;
+    const std::wstring& staging_file = layout.uv_staging_file;
     if (bundle) {
         auto bundled = place_bundled_uv(*bundle, download_file, staging_file, uv_exe);
         if (!bundled) return std::unexpected(std::move(bundled.error()));
@@ -65,7 +63,7 @@ Status ensure_uv(const RunLayout& layout, const std::optional<Bundle>& bundle, E
     const MirrorSet& primary = edition.primary();
     const auto bases = download_base_list(primary, edition.other());
 
-    ProxyResolver& proxies = run_proxy_resolver();
+    ProxyResolver& proxies = effects.proxies;
     const ProxyChoice& proxy = proxies.fixed();
     auto client = HttpClient::open(HttpSettings{.proxy = proxy.proxy});
     if (!client) return std::unexpected(std::move(client.error()));
@@ -79,7 +77,7 @@ Status ensure_uv(const RunLayout& layout, const std::optional<Bundle>& bundle, E
         const std::string shown = shown_base(base);
         print_tagged("  镜像: " + shown);
         const std::string url = download_url(base);
-        auto attempt = download_uv_archive(*client, url, proxies.proxy_for(url), download_file);
+        auto attempt = download_uv_archive(*client, url, proxies.proxy_for(url), download_file, effects.trust);
         if (!attempt) attempt = std::unexpected(std::move(attempt.error()).with_context("镜像 " + shown + " 下载失败"));
         if (attempt) attempt = install_uv_from_archive(download_file, staging_file, uv_exe);
         if (attempt) return {};

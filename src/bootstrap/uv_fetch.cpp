@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kReadBuffer = 64 * 1024;
 
 Status stream_body(HttpClient& client, const std::string& url, const HttpProxy& proxy,
-                   const std::wstring& download_file) {
+                   const std::wstring& download_file, UvTrust& trust) {
     auto response = client.get(url, proxy);
     if (!response) return std::unexpected(std::move(response.error()).with_context("发起请求失败"));
     if (response->status() < 200 || response->status() > 299) {
@@ -25,7 +25,7 @@ Status stream_body(HttpClient& client, const std::string& url, const HttpProxy& 
     }
     // The host that answered needs no check of its own when a uv step reaches it.
     std::string answered = response->url();
-    run_uv_trust().record(answered.empty() ? url : answered, [&] { return response->server_root_sha256(); });
+    trust.record(answered.empty() ? url : answered, [&] { return response->server_root_sha256(); });
     DownloadProgress progress(response->content_length());
     auto file = File::create(download_file);
     if (!file) return std::unexpected(file.error());
@@ -51,8 +51,8 @@ Status check_uv_digest(const std::wstring& download_file) {
 }
 
 Status download_uv_archive(HttpClient& client, const std::string& url, const HttpProxy& proxy,
-                           const std::wstring& download_file) {
+                           const std::wstring& download_file, UvTrust& trust) {
     // The file and the response are closed before the digest reads it back.
-    if (auto body = stream_body(client, url, proxy, download_file); !body) return body;
+    if (auto body = stream_body(client, url, proxy, download_file, trust); !body) return body;
     return check_uv_digest(download_file);
 }

@@ -2,9 +2,6 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "conventions/utf.hpp"
-#include "network/proxy_resolution.hpp"
-#include "network/uv_trust.hpp"
-#include "storage/busy_retry.hpp"
 
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,
                           const MirrorSet& set) {
@@ -24,19 +21,19 @@ Result<std::uint32_t> run_uv_with(const UvSetup& uv, const std::vector<std::wstr
     apply_uv_environment(child, uv.managed_python_dir, uv.uv_cache_dir, set);
     // uv reads no Windows proxy settings: it gets the proxy the launcher
     // would use for the index, unless a proxy variable already decides.
-    for (auto& [name, value] : with_proxy ? run_proxy_resolver().uv_variables(set.pypi_index_url)
+    for (auto& [name, value] : with_proxy ? uv.effects.proxies.uv_variables(set.pypi_index_url)
                                           : std::vector<std::pair<std::wstring, std::wstring>>{}) {
         set_child_env(child, std::move(name), std::move(value));
     }
     if (reach != UvReach::Nothing) {
         const std::string& first = reach == UvReach::Index ? set.pypi_index_url : set.python_install_mirror_url;
-        for (auto& [name, value] : run_uv_trust().uv_variables(first)) {
+        for (auto& [name, value] : uv.effects.trust.uv_variables(first)) {
             set_child_env(child, std::move(name), std::move(value));
         }
     }
     // A uv.exe placed a moment ago, here or by another launcher, may still be
     // held by a scanner; only a start that failed is tried again.
-    return retry_while_busy([&] { return run_child(child); });
+    return retry_while_busy([&] { return uv.effects.run_child(child); }, uv.effects.pause);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bootstrap/bundle.hpp"
+#include "bootstrap/run_effects.hpp"
 #include "conventions/launcher_error.hpp"
 #include "network/catalogue.hpp"
 #include "network/edition_on_first_use.hpp"
@@ -20,6 +21,7 @@ struct UvSetup {
     std::wstring managed_python_dir;
     std::wstring uv_cache_dir;
     EditionOnFirstUse& edition;
+    RunEffects& effects;
     std::optional<Bundle> bundle = std::nullopt;
 };
 

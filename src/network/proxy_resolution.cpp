@@ -81,20 +81,20 @@ std::string no_proxy_from_bypass(std::string_view bypass) {
 
 std::string url_host(std::string_view url) { return ascii_lower(authority_host(url_authority_text(url))); }
 
-ProxySystem windows_proxy_system() {
-    ProxySystem system;
-    system.variables = proxy_variables;
-    system.fixed = system_proxy;
-    system.automatic = read_auto_proxy_settings;
-    system.find = find_proxy_for_url;
-    system.variable_present = [](const std::wstring& name) { return env_var_name(name.c_str()).has_value(); };
-    return system;
+ProxyOps system_proxy_ops() {
+    ProxyOps ops;
+    ops.variables = proxy_variables;
+    ops.fixed = system_proxy;
+    ops.automatic = read_auto_proxy_settings;
+    ops.find = find_proxy_for_url;
+    ops.variable_present = [](const std::wstring& name) { return env_var_name(name.c_str()).has_value(); };
+    return ops;
 }
 
-ProxyResolver::ProxyResolver(ProxySystem system) : system_(std::move(system)) {}
+ProxyResolver::ProxyResolver(ProxyOps ops) : ops_(std::move(ops)) {}
 
 const ProxyChoice& ProxyResolver::fixed() {
-    if (!fixed_) fixed_ = system_.fixed();
+    if (!fixed_) fixed_ = ops_.fixed();
     return *fixed_;
 }
 
@@ -102,7 +102,7 @@ std::optional<HttpProxy> ProxyResolver::ask(const std::string& url, const std::s
                                             std::chrono::milliseconds wait, bool& failed) {
     if (failed) return std::nullopt;
     auto [sender, receiver] = Channel<Result<AutoProxyAnswer>>::open();
-    auto work = [sender, find = system_.find, url, script_url, wait] {
+    auto work = [sender, find = ops_.find, url, script_url, wait] {
         // An exception leaving a detached thread would end the launcher.
         try {
             sender.send(find(url, script_url, wait));
@@ -110,7 +110,7 @@ std::optional<HttpProxy> ProxyResolver::ask(const std::string& url, const std::s
         }
     };
     std::optional<Result<AutoProxyAnswer>> got;
-    if (system_.start(std::move(work))) {
+    if (ops_.start(std::move(work))) {
         sender.reset();
         if (auto message = receiver.receive_until(std::chrono::steady_clock::now() + wait)) got = std::move(*message);
     }
@@ -130,16 +130,16 @@ std::optional<HttpProxy> ProxyResolver::ask(const std::string& url, const std::s
 }
 
 HttpProxy ProxyResolver::proxy_for(const std::string& url) {
-    if (!variables_) variables_ = system_.variables();
+    if (!variables_) variables_ = ops_.variables();
     if (proxy_variable_set(*variables_)) return fixed().proxy;
     const std::string host = url_host(url);
     if (auto known = by_host_.find(host); known != by_host_.end()) return known->second;
-    if (!automatic_) automatic_ = system_.automatic();
+    if (!automatic_) automatic_ = ops_.automatic();
     std::optional<HttpProxy> proxy;
     if (!automatic_->script_url.empty()) {
-        proxy = ask(url, automatic_->script_url, system_.script_wait, script_failed_);
+        proxy = ask(url, automatic_->script_url, ops_.script_wait, script_failed_);
     }
-    if (!proxy && automatic_->auto_detect) proxy = ask(url, "", system_.detect_wait, detect_failed_);
+    if (!proxy && automatic_->auto_detect) proxy = ask(url, "", ops_.detect_wait, detect_failed_);
     if (!proxy) proxy = fixed().proxy;
     by_host_.emplace(host, *proxy);
     return *proxy;
@@ -155,13 +155,7 @@ std::vector<std::pair<std::wstring, std::wstring>> ProxyResolver::uv_variables(c
     }
     std::vector<std::pair<std::wstring, std::wstring>> out;
     for (auto& variable : wanted) {
-        if (!system_.variable_present(variable.first)) out.push_back(std::move(variable));
+        if (!ops_.variable_present(variable.first)) out.push_back(std::move(variable));
     }
     return out;
-}
-
-ProxyResolver& run_proxy_resolver() {
-    if (auto* scoped = ScopedProxyResolver::active()) return scoped->resolver();
-    static ProxyResolver resolver(windows_proxy_system());
-    return resolver;
 }

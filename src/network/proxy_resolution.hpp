@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "conventions/scoped_override.hpp"
 #include "network/probe.hpp"
 #include "network/proxy_choice.hpp"
 #include "platform/auto_proxy.hpp"
@@ -20,8 +19,8 @@
 inline constexpr std::chrono::milliseconds kScriptWait{3000};
 inline constexpr std::chrono::milliseconds kDetectWait{1000};
 
-// The calls behind the decision; tests put fakes in their place.
-struct ProxySystem {
+// The calls behind the decision; tests build their own.
+struct ProxyOps {
     std::function<ProxyVariables()> variables;
     // The choice from the variables, else the fixed settings, with an
     // unusable value named as the warning names it.
@@ -39,13 +38,13 @@ struct ProxySystem {
     std::chrono::milliseconds detect_wait = kDetectWait;
 };
 
-ProxySystem windows_proxy_system();
+ProxyOps system_proxy_ops();
 
 // Asks each source at most once per host, and a source that failed or gave
 // no answer in time not again.
 class ProxyResolver {
 public:
-    explicit ProxyResolver(ProxySystem system);
+    explicit ProxyResolver(ProxyOps ops);
 
     // The proxy decided without a URL, for the client's first session and
     // the warning about an unusable value.
@@ -60,26 +59,13 @@ private:
     std::optional<HttpProxy> ask(const std::string& url, const std::string& script_url, std::chrono::milliseconds wait,
                                  bool& failed);
 
-    ProxySystem system_;
+    ProxyOps ops_;
     std::optional<ProxyVariables> variables_;
     std::optional<ProxyChoice> fixed_;
     std::optional<AutoProxySettings> automatic_;
     bool script_failed_ = false;
     bool detect_failed_ = false;
     std::map<std::string, HttpProxy> by_host_;
-};
-
-// The resolver of this run, made on first use (a start that neither
-// downloads nor runs uv never makes it), or the one a test put in place.
-ProxyResolver& run_proxy_resolver();
-
-class ScopedProxyResolver : public ScopedOverride<ScopedProxyResolver> {
-public:
-    explicit ScopedProxyResolver(ProxySystem system) : resolver_(std::move(system)) {}
-    ProxyResolver& resolver() { return resolver_; }
-
-private:
-    ProxyResolver resolver_;
 };
 
 // "http://host:port" of a session proxy, as uv and other tools read it.

@@ -33,22 +33,21 @@ std::string url_authority(std::string_view url) {
     return out;
 }
 
-TrustSystem windows_trust_system() {
-    TrustSystem system;
-    system.variable_present = [](const std::wstring& name) { return env_var_name(name.c_str()).has_value(); };
-    system.proxy_for = [](const std::string& url) { return run_proxy_resolver().proxy_for(url); };
-    system.root_for = windows_root_for;
-    system.uv_carries = [](std::string_view root) { return uv_carries_root(root); };
-    return system;
+TrustOps system_trust_ops() {
+    TrustOps ops;
+    ops.variable_present = [](const std::wstring& name) { return env_var_name(name.c_str()).has_value(); };
+    ops.root_for = windows_root_for;
+    ops.uv_carries = [](std::string_view root) { return uv_carries_root(root); };
+    return ops;
 }
 
-UvTrust::UvTrust(TrustSystem system) : system_(std::move(system)) {}
+UvTrust::UvTrust(TrustOps ops) : ops_(std::move(ops)) {}
 
 bool UvTrust::user_decides() {
     if (!user_decides_) {
         user_decides_ = false;
         for (const wchar_t* name : kUserTrustVariables) {
-            if (system_.variable_present(name)) user_decides_ = true;
+            if (ops_.variable_present(name)) user_decides_ = true;
         }
     }
     return *user_decides_;
@@ -66,9 +65,9 @@ void UvTrust::record(const std::string& url, const std::function<Result<std::str
 const std::optional<std::string>& UvTrust::root_of(const std::string& url) {
     const std::string key = url_authority(url);
     if (auto known = roots_.find(key); known != roots_.end()) return known->second;
-    const HttpProxy proxy = system_.proxy_for(url);
+    const HttpProxy proxy = ops_.proxy_for(url);
     auto [sender, receiver] = Channel<Result<std::string>>::open();
-    auto work = [sender, root_for = system_.root_for, url, proxy] {
+    auto work = [sender, root_for = ops_.root_for, url, proxy] {
         // An exception leaving a detached thread would end the launcher.
         try {
             sender.send(root_for(url, proxy));
@@ -78,9 +77,9 @@ const std::optional<std::string>& UvTrust::root_of(const std::string& url) {
     std::optional<std::string> root;
     // A server that accepts and never answers must not hold the step up: the
     // worker is given up at the wait.
-    if (system_.start(std::move(work))) {
+    if (ops_.start(std::move(work))) {
         sender.reset();
-        if (auto got = receiver.receive_until(std::chrono::steady_clock::now() + system_.wait); got && *got) {
+        if (auto got = receiver.receive_until(std::chrono::steady_clock::now() + ops_.wait); got && *got) {
             root = std::move(**got);
         }
     }
@@ -90,12 +89,6 @@ const std::optional<std::string>& UvTrust::root_of(const std::string& url) {
 std::vector<std::pair<std::wstring, std::wstring>> UvTrust::uv_variables(const std::string& url) {
     if (user_decides()) return {};
     const auto& root = root_of(url);
-    if (!root || system_.uv_carries(*root)) return {};
+    if (!root || ops_.uv_carries(*root)) return {};
     return {{L"UV_SYSTEM_CERTS", L"true"}};
-}
-
-UvTrust& run_uv_trust() {
-    if (auto* scoped = ScopedUvTrust::active()) return scoped->trust();
-    static UvTrust trust(windows_trust_system());
-    return trust;
 }

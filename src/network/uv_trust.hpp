@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "conventions/launcher_error.hpp"
-#include "conventions/scoped_override.hpp"
 #include "network/probe.hpp"
 #include "platform/http_client.hpp"
 
@@ -26,9 +25,10 @@ inline constexpr std::chrono::milliseconds kRootCheckWait{3000};
 inline constexpr const wchar_t* kUserTrustVariables[] = {L"UV_SYSTEM_CERTS", L"UV_NATIVE_TLS", L"SSL_CERT_FILE",
                                                          L"SSL_CERT_DIR"};
 
-// The calls behind the decision; tests put fakes in their place.
-struct TrustSystem {
+// The calls behind the decision; tests build their own.
+struct TrustOps {
     std::function<bool(const std::wstring& name)> variable_present;
+    // The run's proxy for a request to `url`.
     std::function<HttpProxy(const std::string& url)> proxy_for;
     // Blocks: the SHA-256 of the root Windows accepts for the host of `url`,
     // reached through `proxy`.
@@ -38,12 +38,13 @@ struct TrustSystem {
     std::chrono::milliseconds wait = kRootCheckWait;
 };
 
-TrustSystem windows_trust_system();
+// Everything but proxy_for, which belongs to the run's proxy resolver.
+TrustOps system_trust_ops();
 
 // One answer per host (and port) for the run.
 class UvTrust {
 public:
-    explicit UvTrust(TrustSystem system);
+    explicit UvTrust(TrustOps ops);
 
     bool user_decides();
     // The root another request to the host of `url` met (the uv download);
@@ -56,21 +57,9 @@ public:
 private:
     const std::optional<std::string>& root_of(const std::string& url);
 
-    TrustSystem system_;
+    TrustOps ops_;
     std::optional<bool> user_decides_;
     std::map<std::string, std::optional<std::string>> roots_;  // no root: the check failed
-};
-
-// The record of this run, made on first use, or the one a test put in place.
-UvTrust& run_uv_trust();
-
-class ScopedUvTrust : public ScopedOverride<ScopedUvTrust> {
-public:
-    explicit ScopedUvTrust(TrustSystem system) : trust_(std::move(system)) {}
-    UvTrust& trust() { return trust_; }
-
-private:
-    UvTrust trust_;
 };
 
 // "host:port" of an absolute URL, lower case, the scheme's port when it names

@@ -14,24 +14,16 @@ BOOL WINAPI swallow_interrupt(DWORD type) { return type == CTRL_C_EVENT || type 
 }  // namespace
 
 std::uint32_t console_process_count() {
-    if (auto* fake = ScopedConsoleFake::active()) return fake->process_count;
     DWORD ids[2] = {};
     return GetConsoleProcessList(ids, 2);
 }
 
 void release_console() {
-    if (auto* fake = ScopedConsoleFake::active()) {
-        ++fake->released;
-        return;
-    }
     FreeConsole();
     g_released = true;
 }
 
-bool console_released() {
-    if (auto* fake = ScopedConsoleFake::active()) return fake->released > 0;
-    return g_released;
-}
+bool console_released() { return g_released; }
 
 ConsoleInterruptGuard::ConsoleInterruptGuard() {
     if (g_guards++ == 0) SetConsoleCtrlHandler(swallow_interrupt, TRUE);

@@ -3,8 +3,6 @@
 // Ctrl+C while the application runs.
 #include <cstdint>
 
-#include "conventions/scoped_override.hpp"
-
 // Processes attached to the console, asked with room for two entries; 0 when
 // the call fails (no console).
 std::uint32_t console_process_count();
@@ -25,11 +23,3 @@ public:
 };
 // Whether a guard is in place.
 bool console_interrupts_ignored();
-
-// Tests script the console instead of touching the real one.
-class ScopedConsoleFake : public ScopedOverride<ScopedConsoleFake> {
-public:
-    explicit ScopedConsoleFake(std::uint32_t count) : process_count(count) {}
-    std::uint32_t process_count;
-    int released = 0;
-};

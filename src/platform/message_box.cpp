@@ -3,11 +3,6 @@
 #include <windows.h>
 
 void show_error_box(const std::wstring& title, const std::wstring& text) {
-    if (auto* fake = ScopedErrorBoxFake::active()) {
-        fake->shown.push_back({title, text});
-        if (fake->while_shown) fake->while_shown();
-        return;
-    }
     // The launcher may have no window left at all; bring the box to the front.
     (void)MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }

@@ -10,7 +10,4 @@ bool is_busy_file_error(const LauncherError& error) {
     return code == kErrorSharingViolation || code == kErrorLockViolation || code == kErrorAccessDenied;
 }
 
-void pause_before_retry(std::uint32_t milliseconds) {
-    if (auto* scripted = ScopedRetryPause::active()) return scripted->pause(milliseconds);
-    sleep_milliseconds(milliseconds);
-}
+RetryPause system_retry_pause() { return sleep_milliseconds; }

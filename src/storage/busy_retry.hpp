@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "conventions/launcher_error.hpp"
-#include "conventions/scoped_override.hpp"
 
 // Sharing violation, lock violation or access denied.
 bool is_busy_file_error(const LauncherError& error);
@@ -15,26 +14,21 @@ bool is_busy_file_error(const LauncherError& error);
 // The pause before each further attempt, growing: about two seconds in all.
 inline constexpr std::array<std::uint32_t, 7> kBusyRetryPausesMs = {50, 100, 200, 300, 400, 450, 500};
 
-// Sleeps, or hands the pause to the function a test put in place.
-void pause_before_retry(std::uint32_t milliseconds);
+// The pause itself: a member of the records that retry, so a test counts
+// the pauses instead of waiting them out.
+using RetryPause = std::function<void(std::uint32_t milliseconds)>;
+// Sleeps.
+RetryPause system_retry_pause();
 
 // Runs `attempt` until it gives anything but a busy error or the pauses run
 // out; the last attempt's result.
 template <typename Attempt>
-auto retry_while_busy(Attempt&& attempt) -> decltype(attempt()) {
+auto retry_while_busy(Attempt&& attempt, const RetryPause& pause) -> decltype(attempt()) {
     auto result = attempt();
-    for (std::uint32_t pause : kBusyRetryPausesMs) {
+    for (std::uint32_t milliseconds : kBusyRetryPausesMs) {
         if (result || !is_busy_file_error(result.error())) break;
-        pause_before_retry(pause);
+        pause(milliseconds);
         result = attempt();
     }
     return result;
 }
-
-// Tests replace the pause with a function of their own.
-using RetryPause = std::function<void(std::uint32_t milliseconds)>;
-class ScopedRetryPause : public ScopedOverride<ScopedRetryPause> {
-public:
-    explicit ScopedRetryPause(RetryPause pause) : pause(std::move(pause)) {}
-    RetryPause pause;
-};

@@ -1,6 +1,5 @@
 #include "storage/child_runner.hpp"
 
-#include "platform/child_process.hpp"
 #include "platform/environment.hpp"
 
 void set_child_env(ChildProcess& child, std::wstring name, std::wstring value) {
@@ -18,9 +17,4 @@ const std::wstring* child_env(const ChildProcess& child, std::wstring_view name)
         if (compare_env_names(n, name) == 0) return &v;
     }
     return nullptr;
-}
-
-Result<std::uint32_t> run_child(const ChildProcess& child) {
-    if (auto* scripted = ScopedChildRunner::active()) return scripted->runner(child);
-    return run_child_process(child);
 }

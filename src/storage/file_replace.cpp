@@ -5,7 +5,8 @@
 #include "storage/busy_retry.hpp"
 
 const FileReplaceOps& real_file_replace_ops() {
-    static const FileReplaceOps ops{&move_file_replace, &rename_by_handle, &delete_file, &delete_by_handle};
+    static const FileReplaceOps ops{&move_file_replace, &rename_by_handle, &delete_file, &delete_by_handle,
+                                      system_retry_pause()};
     return ops;
 }
 
@@ -33,11 +34,11 @@ Status remove_once(const std::wstring& path, const FileReplaceOps& ops) {
 }  // namespace
 
 Status replace_file(const std::wstring& source, const std::wstring& target, const FileReplaceOps& ops) {
-    return retry_while_busy([&] { return replace_once(source, target, ops); });
+    return retry_while_busy([&] { return replace_once(source, target, ops); }, ops.pause);
 }
 
 Status remove_file(const std::wstring& path, const FileReplaceOps& ops) {
-    return retry_while_busy([&] { return remove_once(path, ops); });
+    return retry_while_busy([&] { return remove_once(path, ops); }, ops.pause);
 }
 
 void remove_file_quietly(const std::wstring& path) { (void)remove_file(path); }

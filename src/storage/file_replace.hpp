@@ -4,6 +4,7 @@
 #include <string>
 
 #include "conventions/launcher_error.hpp"
+#include "storage/busy_retry.hpp"
 
 // The file operations replace_file and remove_file rely on; tests swap them
 // to drive the access-denied retries that Wine cannot produce.
@@ -12,10 +13,11 @@ struct FileReplaceOps {
     Status (*rename_by_handle)(const std::wstring& source, const std::wstring& target);
     Status (*delete_file)(const std::wstring& path);
     Status (*delete_by_handle)(const std::wstring& path);
+    RetryPause pause;
 };
 const FileReplaceOps& real_file_replace_ops();
 
-// Both run again while the file is busy (storage/busy_retry.hpp).
+// Both run again while the file is busy, with the record's pause between.
 Status replace_file(const std::wstring& source, const std::wstring& target,
                     const FileReplaceOps& ops = real_file_replace_ops());
 Status remove_file(const std::wstring& path, const FileReplaceOps& ops = real_file_replace_ops());

@@ -3,15 +3,8 @@
 // decide, so no run checks a host over the network.
 #include "network/uv_trust.hpp"
 
-class QuietUvTrust {
-public:
-    QuietUvTrust() : scope_(system()) {}
-
-private:
-    static TrustSystem system() {
-        TrustSystem s;
-        s.variable_present = [](const std::wstring&) { return true; };
-        return s;
-    }
-    ScopedUvTrust scope_;
-};
+inline TrustOps quiet_trust_ops() {
+    TrustOps ops;
+    ops.variable_present = [](const std::wstring&) { return true; };
+    return ops;
+}
