@@ -72,7 +72,7 @@ protected:
     Result<std::int32_t> launch(const Args& arguments, std::uint32_t exit_code, FakeErrorBoxes* boxes) {
         ScopedEnv code(L"KESTROVA_STANDIN_EXIT", std::to_wstring(exit_code));
         RunEffects effects;
-        effects.desktop = fake_desktop(console, &boxes);
+        effects.desktop = fake_desktop(console, boxes);
         if (!boxes) effects.desktop.show_error_box = system_desktop_ops().show_error_box;
         return launch_gui_with_arguments(make_run_layout(data, shared), std::nullopt, arguments, effects,
                                          kWindowedFailureNotice);

@@ -1,6 +1,6 @@
 #pragma once
 // A child process as the launcher describes it: plain data, started by the
-// platform and run through storage/child_runner.
+// platform, through the run's ChildRunner (storage/child_runner).
 #include <cstdint>
 #include <string>
 #include <utility>

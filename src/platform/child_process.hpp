@@ -6,5 +6,5 @@
 #include "conventions/child_process.hpp"
 #include "conventions/launcher_error.hpp"
 
-// The real process start behind run_child; the 32-bit exit code.
+// The real process start, the run's ChildRunner; the 32-bit exit code.
 Result<std::uint32_t> run_child_process(const ChildProcess& child);
