@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "bootstrap/bundle.hpp"
 #include "bootstrap/launcher_parts.hpp"
 #include "bootstrap/run_layout.hpp"
 #include "conventions/launcher_error.hpp"
+#include "network/bundle.hpp"
 
 // Values the steps hand on, each produced once and only read afterwards.
 struct BootstrapState {

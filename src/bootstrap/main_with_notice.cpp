@@ -8,6 +8,7 @@
 // application's failure and, on a double-click, the launcher's own show in a
 // box.
 int wmain() {
-    exit_process(run_entry([] { return run_bootstrap(kWindowedFailureNotice); },
-                           [](const LauncherError& error) { show_failure_report_when_alone(error, system_desktop_ops()); }));
+    exit_process(
+        run_entry([] { return run_bootstrap(kWindowedFailureNotice); },
+                  [](const LauncherError& error) { show_failure_report_when_alone(error, system_desktop_ops()); }));
 }

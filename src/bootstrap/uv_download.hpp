@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "bootstrap/bundle.hpp"
 #include "bootstrap/run_effects.hpp"
 #include "bootstrap/run_layout.hpp"
 #include "conventions/launcher_error.hpp"
+#include "network/bundle.hpp"
 #include "network/edition_on_first_use.hpp"
 
 // The pinned uv.exe at layout.uv_exe; when absent, taken from the bundle's

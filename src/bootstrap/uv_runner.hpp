@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/bundle.hpp"
 #include "bootstrap/run_effects.hpp"
 #include "conventions/launcher_error.hpp"
+#include "network/bundle.hpp"
 #include "network/catalogue.hpp"
 #include "network/edition_on_first_use.hpp"
 #include "storage/child_runner.hpp"

@@ -6,7 +6,7 @@
 
 const FileReplaceOps& real_file_replace_ops() {
     static const FileReplaceOps ops{&move_file_replace, &rename_by_handle, &delete_file, &delete_by_handle,
-                                      system_retry_pause()};
+                                    system_retry_pause()};
     return ops;
 }
 

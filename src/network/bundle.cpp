@@ -1,4 +1,4 @@
-#include "bootstrap/bundle.hpp"
+#include "network/bundle.hpp"
 
 #include "conventions/long_path.hpp"
 #include "conventions/paths.hpp"
