@@ -13,8 +13,14 @@ The launcher built with the windowed failure notice runs in the same loop,
 from a second install folder on the same drive: its warm start (exit code 0,
 no box) against the launcher without it.
 
+With KESTROVA_BENCH_BASELINE_EXE naming another build's loopback launcher
+(say, the previous commit's build/test/QuorrelLoopback.exe), that one runs in
+the same loop too, from a third install folder: a paired comparison of two
+builds' warm starts on the same machine at the same moments.
+
 Usage: KESTROVA_BUILD_DIR=build/test python3 bench/warm_start_bench.py [runs]
 """
+import os
 import shutil
 import statistics
 import subprocess
@@ -46,6 +52,8 @@ def main():
     drive.clear()
     install = InstallDir(drive)
     notice_install = InstallDir(drive, name="notice", exe=NOTICE_EXE)
+    baseline_exe = os.environ.get("KESTROVA_BENCH_BASELINE_EXE")
+    baseline_install = InstallDir(drive, name="baseline", exe=Path(baseline_exe)) if baseline_exe else None
     uv_dir = drive.root / "kestrova-shared" / "uv" / "0.11.28"
     uv_dir.mkdir(parents=True)
     shutil.copy(STANDINS / "uv.exe", uv_dir / "uv.exe")
@@ -72,12 +80,18 @@ def main():
         raise SystemExit("the second start printed more than the preference line:\n" + second.decode("utf-8"))
     timed(notice, env)  # its own venv and stamp; uv and Python are shared
     timed(notice, env)
+    baseline = [str(WINE_RUN), baseline_install.exe_win] if baseline_install else None
+    if baseline:
+        timed(baseline, env)
+        timed(baseline, env)
 
-    warm, bare, warm_notice = [], [], []
+    warm, bare, warm_notice, warm_baseline = [], [], [], []
     for _ in range(runs):
         warm.append(timed(launcher, env)[0])
         bare.append(timed(direct, env)[0])
         warm_notice.append(timed(notice, env)[0])
+        if baseline:
+            warm_baseline.append(timed(baseline, env)[0])
     w, b, n = statistics.median(warm), statistics.median(bare), statistics.median(warm_notice)
     print(f"runs                        {runs}")
     print(f"launcher warm start         {w * 1000:.0f} ms median (min {min(warm) * 1000:.0f})")
@@ -87,6 +101,12 @@ def main():
     print(f"launcher with failure notice {n * 1000:.0f} ms median (min {min(warm_notice) * 1000:.0f})")
     print(f"RATIO\twarm start, launcher / app directly\t{w / b:.2f}\t{w * 1000:.0f} ms vs {b * 1000:.0f} ms")
     print(f"RATIO\twarm start, failure notice on / off\t{n / w:.3f}\t{n * 1000:.1f} ms vs {w * 1000:.1f} ms")
+    if baseline:
+        o = statistics.median(warm_baseline)
+        paired = statistics.median(x / y for x, y in zip(warm, warm_baseline))
+        print(f"baseline build warm start   {o * 1000:.0f} ms median (min {min(warm_baseline) * 1000:.0f})")
+        print(f"RATIO\twarm start, this build / baseline (median of paired runs)\t{paired:.3f}"
+              f"\t{w * 1000:.1f} ms vs {o * 1000:.1f} ms")
     drive.clear()
 
 
