@@ -73,7 +73,7 @@ protected:
         ScopedEnv code(L"KESTROVA_STANDIN_EXIT", std::to_wstring(exit_code));
         RunEffects effects;
         effects.desktop = fake_desktop(console, boxes);
-        if (!boxes) effects.desktop.show_error_box = system_desktop_ops().show_error_box;
+        if (!boxes) effects.desktop.show_error_box = notice_desktop_ops().show_error_box;
         return launch_gui_with_arguments(make_run_layout(data, shared), std::nullopt, arguments, effects,
                                          kWindowedFailureNotice);
     }

@@ -10,6 +10,7 @@
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
+#include "platform/message_box.hpp"
 #include "platform/standard_streams.hpp"
 #include "storage/file_replace.hpp"
 
@@ -49,6 +50,12 @@ std::string read_output_tail(const std::wstring& path) {
 
 }  // namespace
 
+DesktopOps notice_desktop_ops() {
+    DesktopOps desktop = system_desktop_ops();
+    desktop.show_error_box = show_error_box;
+    return desktop;
+}
+
 Result<std::int32_t> run_with_failure_notice(ChildProcess child, const RunLayout& layout, const ApplicationRun& run,
                                              const DesktopOps& desktop) {
     const std::wstring& path = layout.application_output_file;
@@ -58,7 +65,7 @@ Result<std::int32_t> run_with_failure_notice(ChildProcess child, const RunLayout
     if (kept) child.streams = ChildStreams::Inherit;
     auto code = run(child);
     streams.restore();
-    if (code && *code != 0) {
+    if (code && *code != 0 && desktop.show_error_box) {
         // The file stays held until the box is closed, so no other start
         // removes it while the user may still want to open it.
         const auto exit_code = static_cast<std::uint32_t>(*code);

@@ -22,5 +22,9 @@
 Result<std::int32_t> run_with_failure_notice(ChildProcess child, const RunLayout& layout, const ApplicationRun& run,
                                              const DesktopOps& desktop);
 
+// The system's desktop with the message box.
+DesktopOps notice_desktop_ops();
+
 // The parts of a launcher built with the failure notice.
-inline constexpr LauncherParts kWindowedFailureNotice{.run_windowed = &run_with_failure_notice};
+inline constexpr LauncherParts kWindowedFailureNotice{.run_windowed = &run_with_failure_notice,
+                                                      .desktop = &notice_desktop_ops};

@@ -49,6 +49,7 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     if (!s.bundle) edition.primary();
     // The proxies, the certificate answers and the child starts of this run.
     RunEffects effects;
+    if (parts.desktop) effects.desktop = parts.desktop();
 
     // 6. uv.
     if (auto uv = ensure_uv(s.layout, s.bundle, edition, effects); !uv) return std::unexpected(std::move(uv.error()));

@@ -1,13 +1,11 @@
 #include "bootstrap/desktop_ops.hpp"
 
 #include "platform/console_control.hpp"
-#include "platform/message_box.hpp"
 
 DesktopOps system_desktop_ops() {
     return DesktopOps{
         .console_process_count = console_process_count,
         .release_console = release_console,
         .console_released = console_released,
-        .show_error_box = show_error_box,
     };
 }

@@ -13,8 +13,10 @@ struct DesktopOps {
     std::function<void()> release_console;
     // Whether the launcher has let go of its console.
     std::function<bool()> console_released;
-    // One error box; returns when the user closes it.
+    // One error box; returns when the user closes it. Empty in a build that
+    // shows none, which then does not even import the box.
     std::function<void(const std::wstring& title, const std::wstring& text)> show_error_box;
 };
 
+// The console of this process; no box.
 DesktopOps system_desktop_ops();

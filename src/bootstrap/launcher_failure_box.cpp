@@ -8,7 +8,7 @@
 
 void show_failure_report_when_alone(const LauncherError& error, const DesktopOps& desktop) {
     // The launcher lets go of its console only when it was alone on it.
-    if (!desktop.console_released() && desktop.console_process_count() != 1) return;
+    if (!desktop.show_error_box || (!desktop.console_released() && desktop.console_process_count() != 1)) return;
     std::string text;
     for (const auto& line : failure_report_lines(error)) {
         if (!text.empty()) text += '\n';

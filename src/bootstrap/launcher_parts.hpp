@@ -32,4 +32,6 @@ struct LauncherParts {
     // absent, `run` runs it as it is.
     Result<std::int32_t> (*run_windowed)(ChildProcess child, const RunLayout& layout, const ApplicationRun& run,
                                          const DesktopOps& desktop) = nullptr;
+    // The desktop of a build that shows boxes; absent, the system's without.
+    DesktopOps (*desktop)() = nullptr;
 };

@@ -10,5 +10,5 @@
 int wmain() {
     exit_process(
         run_entry([] { return run_bootstrap(kWindowedFailureNotice); },
-                  [](const LauncherError& error) { show_failure_report_when_alone(error, system_desktop_ops()); }));
+                  [](const LauncherError& error) { show_failure_report_when_alone(error, notice_desktop_ops()); }));
 }
