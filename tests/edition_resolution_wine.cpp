@@ -71,10 +71,10 @@ void run_cases(const std::vector<Case>& cases) {
 
         int probes = 0;
         ScopedConsoleCapture console;
-        EditionDecision d = resolve_edition(exe_dir.path(), data_dir, [&] {
-            ++probes;
-            return c.probe;
-        });
+        EditionDecision d = resolve_edition(exe_dir.path(), data_dir, EditionOps{[&] {
+                                                ++probes;
+                                                return c.probe;
+                                            }});
         EXPECT_EQ(d.edition, c.edition);
         EXPECT_EQ(console.text(), c.console);
         EXPECT_EQ(probes, c.probed ? 1 : 0);
@@ -183,7 +183,7 @@ TEST(ResolveEdition, UnreadableConfigFileIsSkippedSilently) {
     ScopedEnv net(L"KESTROVA_NET", std::nullopt);
     put_file(data_dir + L"\\net.edition", "en\n");
     ScopedConsoleCapture console;
-    auto d = resolve_edition(exe_dir.path(), data_dir, [] { return kNone; });
+    auto d = resolve_edition(exe_dir.path(), data_dir, EditionOps{[] { return kNone; }});
     EXPECT_EQ(d.edition, NetEdition::International);
     EXPECT_EQ(console.text(), kCacheEnLine);
 }
@@ -272,7 +272,7 @@ TEST(ResolveEdition, CacheWriteProblemsStillDecide) {
         ScopedEnv net(L"KESTROVA_NET", std::nullopt);
         ScopedEnv p1(L"HTTP_PROXY", std::nullopt), p2(L"HTTPS_PROXY", std::nullopt), p3(L"ALL_PROXY", std::nullopt);
         ScopedConsoleCapture console;
-        auto d = resolve_edition(exe_dir.path(), data_dir, [] { return kOnlyEn; });
+        auto d = resolve_edition(exe_dir.path(), data_dir, EditionOps{[] { return kOnlyEn; }});
         EXPECT_EQ(d.edition, NetEdition::International);
         EXPECT_EQ(console.text(), kProbeEnLine);
         auto cache = read_file(data_dir + L"\\net.edition");
@@ -287,7 +287,7 @@ TEST(ResolveEdition, MissingDataDirectoryStillDecides) {
     ScopedEnv net(L"KESTROVA_NET", std::nullopt);
     ScopedEnv p1(L"HTTP_PROXY", std::nullopt), p2(L"HTTPS_PROXY", std::nullopt), p3(L"ALL_PROXY", std::nullopt);
     ScopedConsoleCapture console;
-    auto d = resolve_edition(exe_dir.path(), exe_dir / L"missing\\data", [] { return kBoth; });
+    auto d = resolve_edition(exe_dir.path(), exe_dir / L"missing\\data", EditionOps{[] { return kBoth; }});
     EXPECT_EQ(d.edition, NetEdition::Domestic);
     EXPECT_EQ(console.text(), kProbeBothLine);
     EXPECT_FALSE(path_exists(exe_dir / L"missing"));
@@ -298,7 +298,7 @@ TEST(ResolveEdition, PreferenceLineIsOneWriteAndTheHintAnother) {
     ScopedEnv net(L"KESTROVA_NET", std::nullopt);
     ScopedEnv p1(L"HTTP_PROXY", std::nullopt), p2(L"HTTPS_PROXY", std::nullopt), p3(L"ALL_PROXY", std::nullopt);
     ScopedConsoleCapture console;
-    resolve_edition(exe_dir.path(), exe_dir.path(), [] { return kNone; });
+    resolve_edition(exe_dir.path(), exe_dir.path(), EditionOps{[] { return kNone; }});
     ASSERT_EQ(console.writes().size(), 2u);
     EXPECT_EQ(console.writes()[0] + console.writes()[1], kProbeNoneLines);
 }

@@ -42,9 +42,8 @@ TEST(ProbeNetworks, EachReportSettlesItsOwnTargetAndTheWaitEndsWithTheSecond) {
     };
     for (const auto& [answering, expected] : cases) {
         auto start = Clock::now();
-        auto result = probe_networks(kNamed, [answering](const std::string& t) {
-            return answering == "both" || t == answering;
-        });
+        auto result = probe_networks(
+            kNamed, ProbeOps{[answering](const std::string& t) { return answering == "both" || t == answering; }});
         EXPECT_EQ(result, expected) << answering;
         EXPECT_LT(seconds_since(start), 1.0) << answering;
     }
@@ -52,10 +51,11 @@ TEST(ProbeNetworks, EachReportSettlesItsOwnTargetAndTheWaitEndsWithTheSecond) {
 
 TEST(ProbeNetworks, SilentWorkerEndsTheWaitAtThreeSeconds) {
     auto start = Clock::now();
-    auto result = probe_networks(kNamed, [](const std::string& t) {
+    const ProbeOps silent_domestic{[](const std::string& t) {
         if (t == "domestic:1") std::this_thread::sleep_for(30s);  // detached: outlives the wait
         return true;
-    });
+    }};
+    auto result = probe_networks(kNamed, silent_domestic);
     double waited = seconds_since(start);
     EXPECT_EQ(result, (ProbeResult{false, true}));
     EXPECT_GE(waited, 2.95);
@@ -71,13 +71,12 @@ TEST(ProbeNetworks, WorkerThatCannotStartCountsAsUnreachable) {
     for (const auto& [refused, expected] : cases) {
         int started = 0;
         auto start = Clock::now();
-        auto result = probe_networks(
-            kNamed, [](const std::string&) { return true; },
-            [&, refused](std::function<void()> work) {
-                int index = started++;
-                if (refused == -1 || index == refused) return false;
-                return start_detached(std::move(work));
-            });
+        auto result = probe_networks(kNamed, ProbeOps{[](const std::string&) { return true; },
+                                                      [&, refused](std::function<void()> work) {
+                                                          int index = started++;
+                                                          if (refused == -1 || index == refused) return false;
+                                                          return start_detached(std::move(work));
+                                                      }});
         EXPECT_EQ(result, expected) << refused;
         EXPECT_LT(seconds_since(start), 1.0) << refused;
     }
@@ -100,7 +99,7 @@ TEST(ProbeNetworks, RealConnectionsToLoopback) {
     };
     for (const auto& c : cases) {
         auto start = Clock::now();
-        EXPECT_EQ(probe_networks(c.targets, tcp_reachable), c.expected) << c.name;
+        EXPECT_EQ(probe_networks(c.targets, system_probe_ops()), c.expected) << c.name;
         // Ended by the reports, not by the wait.
         EXPECT_LT(seconds_since(start), 2.0) << c.name;
     }

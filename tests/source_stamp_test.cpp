@@ -143,6 +143,11 @@ struct ScriptedFile {
     const Pass& current() const { return passes[std::min<std::size_t>(pass, passes.size() - 1)]; }
 };
 
+FileReadOps read_ops(ScriptedFile& file) {
+    return {[&file] { return file.seek(0); }, [&file] { return file.size(); },
+            [&file](std::span<std::byte> buffer) { return file.read(buffer); }};
+}
+
 // The record announces the length before the bytes, so a pass whose bytes do
 // not match is dropped: the file is read again, a bounded number of times.
 TEST(SourceDigestTest, FileThatChangesLengthWhileReadIsReadAgain) {
@@ -168,7 +173,7 @@ TEST(SourceDigestTest, FileThatChangesLengthWhileReadIsReadAgain) {
         Fnv1a digest;
         digest.update("earlier files");
         const Fnv1a before = digest;
-        auto fed = feed_file_contents(file, "f.txt", buffer, digest);
+        auto fed = feed_file_contents(read_ops(file), "f.txt", buffer, digest);
         EXPECT_EQ(file.pass + 1, c.passes_made) << c.name;
         if (c.digested) {
             ASSERT_TRUE(fed) << c.name;
@@ -186,7 +191,7 @@ TEST(SourceDigestTest, FileThatChangesLengthWhileReadIsReadAgain) {
     failing.read_error = os_error(23);
     std::vector<char> buffer(16);
     Fnv1a digest;
-    auto fed = feed_file_contents(failing, "f.txt", buffer, digest);
+    auto fed = feed_file_contents(read_ops(failing), "f.txt", buffer, digest);
     ASSERT_FALSE(fed);
     EXPECT_EQ(fed.error(), os_error(23));
 }
@@ -257,7 +262,7 @@ TEST(SourceDigestTest, LinkToADirectoryIsAFileWhoseReadFails) {
     put(dir.path(), L"linked\\inner.py", "x");
     put(dir.path(), L"plain\\inner.py", "x");
     const std::uint32_t kSymlinkTag = 0xA000000C, kNonSurrogateTag = 0x80000023;
-    auto lister = [&](const std::wstring& path) -> Result<std::vector<DirectoryEntry>> {
+    const DirectoryListingOps listing{[&](const std::wstring& path) -> Result<std::vector<DirectoryEntry>> {
         auto entries = list_directory(path);
         if (!entries || path != dir.path()) return entries;
         for (auto& e : *entries) {
@@ -266,13 +271,13 @@ TEST(SourceDigestTest, LinkToADirectoryIsAFileWhoseReadFails) {
             if (e.name == L"plain") e.reparse_tag = kNonSurrogateTag;
         }
         return entries;
-    };
+    }};
     std::vector<std::wstring> files;
-    collect_source_files(lister, dir.path(), dir.path(), files);
+    collect_source_files(dir.path(), dir.path(), files, listing);
     sort_source_files(files);
     EXPECT_EQ(files, (std::vector<std::wstring>{L"linked", L"plain\\inner.py"}));
 
-    auto stamp = compute_source_stamp(dir.path(), lister);
+    auto stamp = compute_source_stamp(dir.path(), listing);
     ASSERT_FALSE(stamp);
     const auto& chain = stamp.error().chain();
     ASSERT_GE(chain.size(), 2u);

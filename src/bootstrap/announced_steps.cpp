@@ -31,15 +31,8 @@ std::wstring pick_shared_dir(const std::wstring& data_dir, std::wstring_view lea
     return std::move(choice.path);
 }
 
-EditionDecision resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir,
-                                const std::function<ProbeResult()>& probe) {
-    EditionDecision decision = resolve_edition_quietly(exe_dir, data_dir, probe);
-    announce(decision);
-    return decision;
-}
-
-EditionDecision resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir) {
-    EditionDecision decision = resolve_edition_quietly(exe_dir, data_dir);
+EditionDecision resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir, const EditionOps& ops) {
+    EditionDecision decision = resolve_edition_quietly(exe_dir, data_dir, ops);
     announce(decision);
     return decision;
 }

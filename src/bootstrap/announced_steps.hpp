@@ -3,7 +3,6 @@
 // shared folders (their fallback hint) and the edition (warnings, the
 // preference line, the probe hint). Lower floors return the facts; these
 // print them.
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +21,5 @@ std::wstring pick_shared_dir(const std::wstring& data_dir, std::wstring_view lea
 
 // resolve_edition_quietly, then its warnings, the preference line and, when
 // the probe reached nothing, the probe hint.
-EditionDecision resolve_edition(const std::wstring& executable_dir, const std::wstring& data_dir);
-// The same with another probe in place of probe_networks (tests).
 EditionDecision resolve_edition(const std::wstring& executable_dir, const std::wstring& data_dir,
-                                const std::function<ProbeResult()>& probe);
+                                const EditionOps& ops = system_edition_ops());

@@ -4,7 +4,7 @@
 #include "conventions/paths.hpp"
 #include "network/config_file.hpp"
 #include "network/edition_cache.hpp"
-#include "network/proxy_variables.hpp"
+#include "network/proxy_choice.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 
@@ -35,24 +35,16 @@ std::optional<NetEdition> from_config_file(const std::wstring& exe_dir, std::vec
     return setting_choice(normalize_choice(*value), "警告: kestrova.config.toml 中 net 值无法识别: ", "", warnings);
 }
 
-bool proxy_configured() {
-    for (const wchar_t* name : kEditionProxyVariables) {
-        auto value = env_var(name);
-        if (value && proxy_value_set(*value)) return true;
-    }
-    return false;
-}
-
 // Without its warnings, which the caller collects.
-EditionDecision decide(const std::wstring& exe_dir, const std::wstring& data_dir,
-                       const std::function<ProbeResult()>& probe, std::vector<std::string>& warnings) {
+EditionDecision decide(const std::wstring& exe_dir, const std::wstring& data_dir, const EditionOps& ops,
+                       std::vector<std::string>& warnings) {
     using Kind = EditionSource::Kind;
     if (auto e = from_environment(warnings)) return {*e, {Kind::Environment}, {}};
     if (auto e = from_config_file(exe_dir, warnings)) return {*e, {Kind::ConfigFile}, {}};
     if (auto e = read_cached_edition(data_dir)) return {*e, {Kind::Cache}, {}};
-    if (proxy_configured()) return {NetEdition::Domestic, {Kind::Proxy}, {}};
+    if (proxy_variable_set(proxy_variables())) return {NetEdition::Domestic, {Kind::Proxy}, {}};
 
-    const ProbeResult found = probe();
+    const ProbeResult found = ops.probe();
     const NetEdition edition =
         (found.international_reachable && !found.domestic_reachable) ? NetEdition::International : NetEdition::Domestic;
     if (found.domestic_reachable || found.international_reachable) write_cached_edition(data_dir, edition);
@@ -75,14 +67,15 @@ std::string_view EditionSource::label() const {
     return "自动探测（均不可达，默认国内）";
 }
 
-EditionDecision resolve_edition_quietly(const std::wstring& exe_dir, const std::wstring& data_dir,
-                                        const std::function<ProbeResult()>& probe) {
-    std::vector<std::string> warnings;
-    EditionDecision decision = decide(exe_dir, data_dir, probe, warnings);
-    decision.warnings = std::move(warnings);
-    return decision;
+const EditionOps& system_edition_ops() {
+    static const EditionOps ops{[] { return probe_networks(); }};
+    return ops;
 }
 
-EditionDecision resolve_edition_quietly(const std::wstring& exe_dir, const std::wstring& data_dir) {
-    return resolve_edition_quietly(exe_dir, data_dir, [] { return probe_networks(); });
+EditionDecision resolve_edition_quietly(const std::wstring& exe_dir, const std::wstring& data_dir,
+                                        const EditionOps& ops) {
+    std::vector<std::string> warnings;
+    EditionDecision decision = decide(exe_dir, data_dir, ops, warnings);
+    decision.warnings = std::move(warnings);
+    return decision;
 }

@@ -32,9 +32,13 @@ struct EditionDecision {
     bool probe_found_nothing() const { return source == EditionSource::probe({false, false}); }
 };
 
-// Decides which edition is tried first (probe_networks when nothing else
-// decides, or the probe given); writes net.edition after a probe that found a
-// network, prints nothing.
-EditionDecision resolve_edition_quietly(const std::wstring& executable_dir, const std::wstring& data_dir);
+// What the decision asks when no setting decides; tests answer for the probe.
+struct EditionOps {
+    std::function<ProbeResult()> probe;
+};
+const EditionOps& system_edition_ops();  // probe_networks
+
+// Decides which edition is tried first (the probe when nothing else decides);
+// writes net.edition after a probe that found a network, prints nothing.
 EditionDecision resolve_edition_quietly(const std::wstring& executable_dir, const std::wstring& data_dir,
-                                        const std::function<ProbeResult()>& probe);
+                                        const EditionOps& ops = system_edition_ops());

@@ -29,9 +29,14 @@ bool start_detached(std::function<void()> work) {
 
 bool tcp_reachable(const std::string& target) { return tcp_connect_probe(target, CONNECT_TIMEOUT).has_value(); }
 
-ProbeResult probe_networks() { return probe_networks(probe_targets(), tcp_reachable); }
+const ProbeOps& system_probe_ops() {
+    static const ProbeOps ops{tcp_reachable, start_detached};
+    return ops;
+}
 
-ProbeResult probe_networks(const ProbeTargets& targets, const Connector& connect, const ThreadStarter& start) {
+ProbeResult probe_networks() { return probe_networks(probe_targets()); }
+
+ProbeResult probe_networks(const ProbeTargets& targets, const ProbeOps& ops) {
     auto [sender, receiver] = Channel<ProbeReport>::open();
     std::optional<bool> domestic;
     std::optional<bool> international;
@@ -41,7 +46,7 @@ ProbeResult probe_networks(const ProbeTargets& targets, const Connector& connect
 
     for (bool is_international : {false, true}) {
         std::string target = is_international ? targets.international : targets.domestic;
-        auto work = [sender, target = std::move(target), is_international, connect] {
+        auto work = [sender, target = std::move(target), is_international, connect = ops.connect] {
             // An exception leaving a detached thread would abort the launcher.
             bool reachable = false;
             try {
@@ -54,7 +59,7 @@ ProbeResult probe_networks(const ProbeTargets& targets, const Connector& connect
             }
         };
         // A worker that cannot be started is a target that cannot be reached.
-        if (!start(std::move(work))) settle(is_international, false);
+        if (!ops.start(std::move(work))) settle(is_international, false);
     }
     sender.reset();
 

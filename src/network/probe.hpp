@@ -42,8 +42,14 @@ bool start_detached(std::function<void()> work);
 // per address.
 bool tcp_reachable(const std::string& target);
 
+// What the probe runs on; tests answer for the targets, or refuse a worker.
+struct ProbeOps {
+    Connector connect;
+    ThreadStarter start = start_detached;
+};
+const ProbeOps& system_probe_ops();
+
 // Never fails: a target that did not report within PROBE_WAIT, or whose
 // worker could not be started, counts as not reachable.
-ProbeResult probe_networks();
-ProbeResult probe_networks(const ProbeTargets& targets, const Connector& connect,
-                           const ThreadStarter& start = start_detached);
+ProbeResult probe_networks();  // this build's targets
+ProbeResult probe_networks(const ProbeTargets& targets, const ProbeOps& ops = system_probe_ops());

@@ -33,13 +33,14 @@ std::vector<std::string_view> split(std::string_view s, std::string_view separat
     }
 }
 
-// The first of the names that is set, with its trimmed value.
+// The first set variable with one of the uses, by name, with its trimmed value.
 std::optional<std::pair<std::string, std::string>> first_set(const ProxyVariables& v,
-                                                             std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        auto it = v.find(name);
+                                                             std::initializer_list<ProxyVariableUse> uses) {
+    for (const ProxyVariable& variable : kProxyVariables) {
+        if (std::find(uses.begin(), uses.end(), variable.use) == uses.end()) continue;
+        auto it = v.find(variable.name);
         if (it != v.end() && proxy_value_set(it->second)) {
-            return std::pair{std::string(name), trim_unicode_white_space(it->second)};
+            return std::pair{std::string(variable.name), trim_unicode_white_space(it->second)};
         }
     }
     return std::nullopt;
@@ -241,16 +242,15 @@ std::string registry_https_server(std::string_view server) {
 }  // namespace
 
 bool proxy_variable_set(const ProxyVariables& variables) {
-    return first_set(variables, {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy"})
-        .has_value();
+    return first_set(variables, {ProxyVariableUse::https, ProxyVariableUse::http}).has_value();
 }
 
 ProxyChoice choose_proxy(const ProxyVariables& variables, const InternetSettingsProxy& settings) {
     if (proxy_variable_set(variables)) {
         // Every download is https: HTTP_PROXY serves plain-http URLs only.
-        auto chosen = first_set(variables, {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"});
+        auto chosen = first_set(variables, {ProxyVariableUse::https});
         if (!chosen) return {};
-        auto no_proxy = first_set(variables, {"NO_PROXY", "no_proxy"});
+        auto no_proxy = first_set(variables, {ProxyVariableUse::bypass});
         if (no_proxy && no_proxy->second == "*") return {};
         return proxy_from(chosen->second, chosen->first, no_proxy ? bypass_from_no_proxy(no_proxy->second) : "");
     }
@@ -273,8 +273,8 @@ std::string unusable_proxy_warning(const UnusableProxy& unusable) {
 
 ProxyVariables proxy_variables() {
     ProxyVariables variables;
-    for (const char* name : kProxyVariableNames) {
-        if (auto value = env_var(to_wide(name).c_str())) variables.emplace(name, *value);
+    for (const ProxyVariable& variable : kProxyVariables) {
+        if (auto value = env_var(to_wide(variable.name).c_str())) variables.emplace(variable.name, *value);
     }
     return variables;
 }

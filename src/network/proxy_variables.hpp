@@ -3,13 +3,26 @@
 // and the download read them alike.
 #include <string_view>
 
-// In the order the edition step looks at them; Windows finds the lower-case
-// names' variables under the upper-case ones too.
-inline constexpr const wchar_t* kEditionProxyVariables[] = {L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY",
-                                                            L"http_proxy", L"https_proxy", L"all_proxy"};
-// Every variable the download reads, bypass list included.
-inline constexpr const char* kProxyVariableNames[] = {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy",
-                                                      "HTTP_PROXY",  "http_proxy",  "NO_PROXY",  "no_proxy"};
+enum class ProxyVariableUse {
+    https,   // the proxy of an https download
+    http,    // plain-http URLs only; setting it still turns the registry off
+    bypass,  // hosts reached direct
+};
+
+struct ProxyVariable {
+    const char* name;
+    ProxyVariableUse use;
+};
+
+// Every variable read, in order of precedence: of the set ones with a use,
+// the first wins. Windows finds the lower-case names' variables under the
+// upper-case ones too.
+inline constexpr ProxyVariable kProxyVariables[] = {
+    {"HTTPS_PROXY", ProxyVariableUse::https}, {"https_proxy", ProxyVariableUse::https},
+    {"ALL_PROXY", ProxyVariableUse::https},   {"all_proxy", ProxyVariableUse::https},
+    {"HTTP_PROXY", ProxyVariableUse::http},   {"http_proxy", ProxyVariableUse::http},
+    {"NO_PROXY", ProxyVariableUse::bypass},   {"no_proxy", ProxyVariableUse::bypass},
+};
 
 // Anything but Unicode white space.
 bool proxy_value_set(std::string_view value);

@@ -4,7 +4,7 @@
 #include "platform/os_error.hpp"
 #include "storage/busy_retry.hpp"
 
-const FileReplaceOps& real_file_replace_ops() {
+const FileReplaceOps& system_file_replace_ops() {
     static const FileReplaceOps ops{&move_file_replace, &rename_by_handle, &delete_file, &delete_by_handle,
                                     system_retry_pause()};
     return ops;

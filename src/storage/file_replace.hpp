@@ -1,6 +1,7 @@
 #pragma once
 // Write-then-replace: a reader sees the old file or the new one, never half.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "conventions/launcher_error.hpp"
@@ -9,18 +10,18 @@
 // The file operations replace_file and remove_file rely on; tests swap them
 // to drive the access-denied retries that Wine cannot produce.
 struct FileReplaceOps {
-    Status (*move_replace)(const std::wstring& source, const std::wstring& target);
-    Status (*rename_by_handle)(const std::wstring& source, const std::wstring& target);
-    Status (*delete_file)(const std::wstring& path);
-    Status (*delete_by_handle)(const std::wstring& path);
+    std::function<Status(const std::wstring& source, const std::wstring& target)> move_replace;
+    std::function<Status(const std::wstring& source, const std::wstring& target)> rename_by_handle;
+    std::function<Status(const std::wstring& path)> delete_file;
+    std::function<Status(const std::wstring& path)> delete_by_handle;
     RetryPause pause;
 };
-const FileReplaceOps& real_file_replace_ops();
+const FileReplaceOps& system_file_replace_ops();
 
 // Both run again while the file is busy, with the record's pause between.
 Status replace_file(const std::wstring& source, const std::wstring& target,
-                    const FileReplaceOps& ops = real_file_replace_ops());
-Status remove_file(const std::wstring& path, const FileReplaceOps& ops = real_file_replace_ops());
+                    const FileReplaceOps& ops = system_file_replace_ops());
+Status remove_file(const std::wstring& path, const FileReplaceOps& ops = system_file_replace_ops());
 void remove_file_quietly(const std::wstring& path);
 
 // Staging and scratch names, siblings of the file they serve.

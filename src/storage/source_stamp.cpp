@@ -4,6 +4,7 @@
 #include <span>
 
 #include "conventions/ascii.hpp"
+#include "conventions/copy_stream.hpp"
 #include "conventions/path_order.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
@@ -33,26 +34,60 @@ constexpr std::size_t kDigestBufferSize = 256 * 1024;
 Status feed_file(const std::wstring& path, std::string_view utf8_path, std::span<char> buffer, Fnv1a& digest) {
     auto file = File::open_read(path);
     if (!file) return std::unexpected(std::move(file.error()));
-    return feed_file_contents(*file, utf8_path, buffer, digest);
+    return feed_file_contents(system_file_read_ops(*file), utf8_path, buffer, digest);
 }
 
 }  // namespace
 
-void collect_source_files(const std::wstring& dir, const std::wstring& root, std::vector<std::wstring>& list) {
-    collect_source_files(list_directory, dir, root, list);
+FileReadOps system_file_read_ops(File& file) {
+    return {
+        [&file] { return file.seek(0); },
+        [&file] { return file.size(); },
+        [&file](std::span<std::byte> buffer) { return file.read(buffer); },
+    };
 }
 
-void collect_source_files(const DirectoryLister& lister, const std::wstring& dir, const std::wstring& root,
-                          std::vector<std::wstring>& list) {
-    auto entries = lister(dir);
+Status feed_file_contents(const FileReadOps& file, std::string_view utf8_path, std::span<char> buffer, Fnv1a& digest) {
+    for (int attempt = 0; attempt < kDigestReadAttempts; ++attempt) {
+        if (attempt > 0) {
+            if (auto rewound = file.rewind(); !rewound) return std::unexpected(std::move(rewound.error()));
+        }
+        auto length = file.size();
+        if (!length) return std::unexpected(std::move(length.error()));
+        Fnv1a pass = digest;
+        feed_file_header([&](std::string_view piece) { pass.update(piece); }, utf8_path, *length);
+        std::uint64_t seen = 0;
+        auto fed = copy_stream(
+            file, std::as_writable_bytes(buffer), [&](std::span<const std::byte> piece) -> Result<CopyFlow> {
+                if ((seen += piece.size()) > *length) return CopyFlow::enough;
+                pass.update(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+                return CopyFlow::more;
+            });
+        if (!fed) return fed;
+        if (seen == *length) {
+            digest = pass;
+            return {};
+        }
+    }
+    return std::unexpected(LauncherError::message(kFileKeptChangingText));
+}
+
+const DirectoryListingOps& system_directory_listing_ops() {
+    static const DirectoryListingOps ops{list_directory};
+    return ops;
+}
+
+void collect_source_files(const std::wstring& dir, const std::wstring& root, std::vector<std::wstring>& files,
+                          const DirectoryListingOps& ops) {
+    auto entries = ops.list(dir);
     if (!entries) return;
     for (const auto& entry : *entries) {
         std::string name = to_utf8(entry.name);
         std::wstring path = join_path(dir, entry.name);
         if (entry.is_directory()) {
-            if (!skipped_directory(name)) collect_source_files(lister, path, root, list);
+            if (!skipped_directory(name)) collect_source_files(path, root, files, ops);
         } else if (!skipped_file(name)) {
-            list.push_back(relative_to(path, root));
+            files.push_back(relative_to(path, root));
         }
     }
 }
@@ -85,9 +120,9 @@ std::string SourceStamp::text() const {
     return stamp;
 }
 
-Result<SourceStamp> compute_source_stamp(const std::wstring& app_dir, const DirectoryLister& lister) {
+Result<SourceStamp> compute_source_stamp(const std::wstring& app_dir, const DirectoryListingOps& ops) {
     std::vector<std::wstring> files;
-    collect_source_files(lister, app_dir, app_dir, files);
+    collect_source_files(app_dir, app_dir, files, ops);
     sort_source_files(files);
     auto digest = source_digest(app_dir, files);
     if (!digest) return std::unexpected(std::move(digest.error()));

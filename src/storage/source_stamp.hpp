@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "conventions/copy_stream.hpp"
 #include "conventions/launcher_error.hpp"
 #include "platform/files.hpp"
 
@@ -48,44 +47,31 @@ void feed_file_record(Feed&& feed, std::string_view utf8_path, std::string_view 
 inline constexpr int kDigestReadAttempts = 3;
 inline constexpr char kFileKeptChangingText[] = "文件在读取期间不断变化";
 
+// One open file as a digest pass reads it; tests script a file whose length
+// changes between passes.
+struct FileReadOps {
+    std::function<Status()> rewind;
+    std::function<Result<std::uint64_t>()> size;
+    std::function<Result<std::size_t>(std::span<std::byte> buffer)> read;  // 0 at the end
+};
+// Over `file`, which outlives the record.
+FileReadOps system_file_read_ops(File& file);
+
 // Feeds one open file's record into `digest`, streaming its contents through
 // `buffer`. The record announces the length before the bytes, so a pass whose
 // bytes do not match the length it announced is dropped and the file read
-// again. `FileLike` offers seek(0), size() and read(bytes) as File does; it
-// comes freshly opened, so only a second pass rewinds.
-template <typename FileLike>
-Status feed_file_contents(FileLike& file, std::string_view utf8_path, std::span<char> buffer, Fnv1a& digest) {
-    for (int attempt = 0; attempt < kDigestReadAttempts; ++attempt) {
-        if (attempt > 0) {
-            if (auto rewound = file.seek(0); !rewound) return std::unexpected(std::move(rewound.error()));
-        }
-        auto length = file.size();
-        if (!length) return std::unexpected(std::move(length.error()));
-        Fnv1a pass = digest;
-        feed_file_header([&](std::string_view piece) { pass.update(piece); }, utf8_path, *length);
-        std::uint64_t seen = 0;
-        auto fed = copy_stream(
-            file, std::as_writable_bytes(buffer), [&](std::span<const std::byte> piece) -> Result<CopyFlow> {
-                if ((seen += piece.size()) > *length) return CopyFlow::enough;
-                pass.update(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
-                return CopyFlow::more;
-            });
-        if (!fed) return fed;
-        if (seen == *length) {
-            digest = pass;
-            return {};
-        }
-    }
-    return std::unexpected(LauncherError::message(kFileKeptChangingText));
-}
+// again. The file comes freshly opened, so only a second pass rewinds.
+Status feed_file_contents(const FileReadOps& file, std::string_view utf8_path, std::span<char> buffer, Fnv1a& digest);
 
-using DirectoryLister = std::function<Result<std::vector<DirectoryEntry>>(const std::wstring&)>;
+// How the walk lists a directory; tests fake what Wine cannot create.
+struct DirectoryListingOps {
+    std::function<Result<std::vector<DirectoryEntry>>(const std::wstring& dir)> list;
+};
+const DirectoryListingOps& system_directory_listing_ops();
 
 // Appends every file below `dir` that the skip rules keep, relative to `root`.
-void collect_source_files(const std::wstring& dir, const std::wstring& root, std::vector<std::wstring>& list);
-// The same walk over another listing (tests fake what Wine cannot create).
-void collect_source_files(const DirectoryLister& lister, const std::wstring& dir, const std::wstring& root,
-                          std::vector<std::wstring>& list);
+void collect_source_files(const std::wstring& dir, const std::wstring& root, std::vector<std::wstring>& files,
+                          const DirectoryListingOps& ops = system_directory_listing_ops());
 
 // Ascending by components, each compared as the bytes of its UTF-8 text.
 void sort_source_files(std::vector<std::wstring>& list);
@@ -103,4 +89,5 @@ struct SourceStamp {
 };
 
 // Walk, sort, digest.
-Result<SourceStamp> compute_source_stamp(const std::wstring& app_dir, const DirectoryLister& lister = list_directory);
+Result<SourceStamp> compute_source_stamp(const std::wstring& app_dir,
+                                         const DirectoryListingOps& ops = system_directory_listing_ops());

@@ -207,10 +207,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ScopedConsoleCapture capture;
     bool probe_called = false;
-    EditionDecision decision = resolve_edition(kExeDir, kDataDir, [&] {
-        probe_called = true;
-        return ProbeResult{domestic_reachable, international_reachable};
-    });
+    EditionDecision decision = resolve_edition(kExeDir, kDataDir, EditionOps{[&] {
+                                                   probe_called = true;
+                                                   return ProbeResult{domestic_reachable, international_reachable};
+                                               }});
     if (decision.edition != *edition) fail("edition");
     if (decision.source.label() != label) fail("source label: " + std::string(decision.source.label()));
     if (probe_called != probed) fail("probe run when a setting decided, or skipped when none did");
