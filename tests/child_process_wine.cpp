@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "storage/child_runner.hpp"
-#include "bootstrap/console_lines.hpp"
 #include "bootstrap/dependencies.hpp"
 #include "bootstrap/gui_launch.hpp"
 #include "bootstrap/python_env.hpp"
@@ -18,6 +17,7 @@
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
+#include "support/console_capture.hpp"
 #include "support/quiet_trust.hpp"
 #include "support/test_support.hpp"
 

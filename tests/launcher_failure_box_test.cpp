@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "bootstrap/console_lines.hpp"
 #include "bootstrap/entry.hpp"
 #include "bootstrap/launcher_failure_box.hpp"
 #include "conventions/utf.hpp"
 #include "platform/console_control.hpp"
 #include "platform/message_box.hpp"
+#include "support/console_capture.hpp"
 
 namespace {
 
