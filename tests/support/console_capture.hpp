@@ -1,6 +1,7 @@
 #pragma once
 // What the launcher writes to standard error while a test looks: the real
-// handle under Wine, the platform fake's record natively. Nothing in src/
+// handle under Wine (a child that inherits it writes there too, as on the
+// user's console), the platform fake's record natively. Nothing in src/
 // knows about it.
 #include <memory>
 #include <string>
