@@ -35,7 +35,8 @@ include(${CMAKE_SOURCE_DIR}/cmake/test_hosts.cmake)
 # The digest is not checked by anything built here.
 set(KESTROVA_TEST_UV_SHA256 "0000000000000000000000000000000000000000000000000000000000000000")
 # What the tests link: every floor, the fake's test helpers, and all of src/.
-add_library(kestrova_native STATIC ${CMAKE_SOURCE_DIR}/tests/native/test_support.cpp)
+add_library(kestrova_native STATIC ${CMAKE_SOURCE_DIR}/tests/native/test_support.cpp
+  ${CMAKE_SOURCE_DIR}/tests/native/console_capture.cpp)
 target_include_directories(kestrova_native PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(kestrova_native PUBLIC kestrova_native_bootstrap)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/network/catalogue_hosts.cpp PROPERTIES COMPILE_DEFINITIONS

@@ -9,6 +9,7 @@
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
+#include "support/console_capture.hpp"
 #include "support/fake_children.hpp"
 #include "support/test_support.hpp"
 

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "storage/child_runner.hpp"
-#include "bootstrap/console_lines.hpp"
 #include "bootstrap/dependencies.hpp"
 #include "bootstrap/gui_launch.hpp"
 #include "bootstrap/python_env.hpp"
@@ -18,6 +17,7 @@
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
+#include "support/console_capture.hpp"
 #include "support/quiet_trust.hpp"
 #include "support/test_support.hpp"
 
@@ -273,14 +273,17 @@ TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
     EXPECT_EQ(console.text(),
               "[Quorrel] 正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）...\n"
               "[Quorrel] 使用国内网络下载安装 Python 3.13 ...\n"
+              "uv stand-in: scripted failure\n"
               "[Quorrel] 下载安装 Python 3.13失败（国内网络不可达），回退到国际网络重试 ...\n"
               "[Quorrel] 使用国际网络下载安装 Python 3.13 ...\n"
               "[Quorrel] 创建 Python 环境（venv）...\n"
               "[Quorrel] Python 环境就绪: " + display_path(venv) + "\n"
               "[Quorrel] 正在安装依赖（首次运行或 app 源码变化）...\n"
               "[Quorrel] 使用国内网络安装依赖 ...\n"
+              "uv stand-in: scripted failure\n"
               "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
-              "[Quorrel] 使用国际网络安装依赖 ...\n");
+              "[Quorrel] 使用国际网络安装依赖 ...\n"
+              "uv stand-in: scripted failure\n");
 
     auto lines = log_lines(log);
     ASSERT_EQ(lines.size(), 5u);

@@ -2,6 +2,7 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/entry.hpp"
+#include "support/console_capture.hpp"
 #include "support/test_support.hpp"
 
 #include <windows.h>

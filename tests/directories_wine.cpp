@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "bootstrap/announced_steps.hpp"
-#include "bootstrap/console_lines.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "storage/directories.hpp"
 #include "storage/file_replace.hpp"
+#include "support/console_capture.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bootstrap/announced_steps.hpp"
-#include "bootstrap/console_lines.hpp"
 #include "network/edition_resolution.hpp"
 #include "platform/files.hpp"
+#include "support/console_capture.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 

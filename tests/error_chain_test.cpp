@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/console_lines.hpp"
 #include "bootstrap/entry.hpp"
 #include "conventions/launcher_error.hpp"
 #include "platform/os_error.hpp"
+#include "support/console_capture.hpp"
 #include "support/test_support.hpp"
 
 TEST(ErrorChain, ContextsRenderOutermostFirstAndRootLast) {

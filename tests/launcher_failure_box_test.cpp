@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "bootstrap/console_lines.hpp"
 #include "bootstrap/entry.hpp"
 #include "bootstrap/launcher_failure_box.hpp"
 #include "conventions/utf.hpp"
+#include "support/console_capture.hpp"
 #include "support/fake_desktop.hpp"
 
 namespace {

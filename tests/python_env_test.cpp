@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "bootstrap/console_lines.hpp"
 #include "bootstrap/python_env.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
+#include "support/console_capture.hpp"
 #include "support/fake_children.hpp"
 #include "support/quiet_trust.hpp"
 #include "support/test_support.hpp"

@@ -7,13 +7,13 @@
 #include <optional>
 #include <span>
 
-#include "bootstrap/console_lines.hpp"
 #include "bootstrap/dependencies.hpp"
 #include "storage/source_stamp.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
+#include "support/console_capture.hpp"
 #include "support/fake_children.hpp"
 #include "support/quiet_trust.hpp"
 #include "support/test_support.hpp"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "conventions/utf.hpp"
 #include "platform/os_error.hpp"
 #include "storage/busy_retry.hpp"
+#include "support/console_capture.hpp"
 #include "support/fake_children.hpp"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <map>
 #include <set>
 
-#include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_runner.hpp"
 #include "network/uv_trust.hpp"
 #include "network/uv_roots.hpp"
+#include "support/console_capture.hpp"
 #include "support/fake_children.hpp"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_install.hpp"
 #include "conventions/paths.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "storage/file_replace.hpp"
+#include "support/console_capture.hpp"
 #include "support/test_support.hpp"
 
 namespace {

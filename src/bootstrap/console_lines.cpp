@@ -3,20 +3,9 @@
 #include "bootstrap/app_descriptor.hpp"
 #include "platform/console.hpp"
 
-void ScopedConsoleCapture::record(std::string_view text) {
-    text_.append(text);
-    writes_.emplace_back(text);
-}
-
 std::string app_tag() { return "[" + std::string(kApp.display_name) + "]"; }
 
-void write_console(std::string_view text) {
-    if (auto* capture = ScopedConsoleCapture::active()) {
-        capture->record(text);
-        return;
-    }
-    write_stderr(text);
-}
+void write_console(std::string_view text) { write_stderr(text); }
 
 void print_tagged(std::string_view message) {
     std::string line = app_tag();

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "bootstrap/announced_steps.hpp"
-#include "bootstrap/console_lines.hpp"
 #include "conventions/utf.hpp"
 #include "network/config_file.hpp"
 #include "network/edition_resolution.hpp"
 #include "native/fake_platform.hpp"
 #include "platform/files.hpp"
+#include "support/console_capture.hpp"
 
 namespace {
 

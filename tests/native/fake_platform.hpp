@@ -4,11 +4,14 @@
 // error captured. Paths are Windows paths ("D:\dir\name"); any drive exists.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fake_platform {
 
 // Every byte written to standard error so far.
 std::string& stderr_bytes();
+// The same bytes, one entry per write.
+std::vector<std::string>& stderr_writes();
 // Sets a variable, or removes it when `value` is nothing.
 void set_env(const std::wstring& name, const std::optional<std::wstring>& value);
 // Drops every file and directory.

@@ -38,6 +38,11 @@ std::string& stderr_bytes() {
     return bytes;
 }
 
+std::vector<std::string>& stderr_writes() {
+    static std::vector<std::string> writes;
+    return writes;
+}
+
 void set_env(const std::wstring& name, const std::optional<std::wstring>& value) {
     if (value) {
         variables().insert_or_assign(name, *value);
@@ -94,7 +99,10 @@ void exit_process(std::uint32_t code) {
 
 std::vector<std::wstring> own_arguments() { return {}; }
 
-void write_stderr(std::string_view utf8) { fake_platform::stderr_bytes().append(utf8); }
+void write_stderr(std::string_view utf8) {
+    fake_platform::stderr_bytes().append(utf8);
+    fake_platform::stderr_writes().emplace_back(utf8);
+}
 
 // The system's texts for the codes the tests meet; others have none.
 std::wstring system_message(std::uint32_t code) {

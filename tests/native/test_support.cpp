@@ -1,4 +1,4 @@
-// tests/support's helpers over the in-memory files and captured stderr.
+// tests/support's helpers over the in-memory files and environment.
 #include "support/test_support.hpp"
 
 #include <stdexcept>
@@ -38,12 +38,6 @@ TempDir::~TempDir() {
 }
 
 std::wstring TempDir::operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
-
-std::string capture_stderr_bytes_impl(void (*thunk)(void*), void* context) {
-    std::string saved = std::exchange(fake_platform::stderr_bytes(), std::string());
-    thunk(context);
-    return std::exchange(fake_platform::stderr_bytes(), std::move(saved));
-}
 
 void put_file(const std::wstring& path, const std::string& bytes) {
     if (!write_file(path, bytes)) throw std::runtime_error("cannot write test file");

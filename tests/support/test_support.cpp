@@ -39,21 +39,6 @@ TempDir::~TempDir() {
 
 std::wstring TempDir::operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
 
-std::string capture_stderr_bytes_impl(void (*thunk)(void*), void* context) {
-    TempDir dir;
-    std::wstring file = dir / L"stderr.txt";
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create stderr file");
-    HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
-    SetStdHandle(STD_ERROR_HANDLE, h);
-    thunk(context);
-    SetStdHandle(STD_ERROR_HANDLE, saved);
-    CloseHandle(h);
-    auto bytes = read_file(file);
-    return bytes ? *bytes : std::string("<unreadable>");
-}
-
 void put_file(const std::wstring& path, const std::string& bytes) {
     if (!write_file(path, bytes)) throw std::runtime_error("cannot write test file");
 }
