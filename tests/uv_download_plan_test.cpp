@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "conventions/credentials.hpp"
 #include "conventions/http_status.hpp"
 #include "network/uv_download_plan.hpp"
 #include "network/catalogue.hpp"
@@ -44,18 +45,20 @@ TEST(DownloadUrl, TrailingSlashesAreDropped) {
     EXPECT_EQ(download_url(kProxy1 + "/"), kProxy1 + tail);
 }
 
-TEST(ShownBase, PasswordsAreMaskedEverythingElseKept) {
+// A mirror base is shown by the rule every shown value follows: the whole
+// user info hidden, a user name too (tokens stand in its place).
+TEST(ShownBase, TheWholeUserInfoIsHidden) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {kDirect, kDirect},
         {kProxy1, kProxy1},
-        {"https://u:pw@h/x", "https://u:***@h/x"},
-        {"https://u:p@w@h:1/x/", "https://u:***@h:1/x/"},
-        {"https://u@h/x", "https://u@h/x"},
-        {"https://h/x@y:z", "https://h/x@y:z"},
-        {"https://h:1/https://u:pw@g/x", "https://h:1/https://u:pw@g/x"},
-        {"no scheme:pw@h", "no scheme:pw@h"},
+        {"https://u:pw@h/x", "https://***@h/x"},
+        {"https://u:p@w@h:1/x/", "https://***@h:1/x/"},
+        {"https://TOKEN@h/x", "https://***@h/x"},
+        {"https://h/x@y:z", "https://***@y:z"},
+        {"https://h:1/https://u:pw@g/x", "https://***@g/x"},
+        {"no scheme:pw@h", "***@h"},
     };
-    for (const auto& [base, shown] : cases) EXPECT_EQ(shown_base(base), shown) << base;
+    for (const auto& [base, shown] : cases) EXPECT_EQ(shown_value(base), shown) << base;
 }
 
 TEST(DownloadProgress, LinesAtFiveMebibytesThenEveryTwenty) {

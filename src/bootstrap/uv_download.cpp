@@ -5,6 +5,7 @@
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_fetch.hpp"
 #include "bootstrap/uv_install.hpp"
+#include "conventions/credentials.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "network/uv_download_plan.hpp"
@@ -74,7 +75,7 @@ Status ensure_uv(const RunLayout& layout, const std::optional<Bundle>& bundle, E
     for (const auto& base : bases) {
         print_tagged("首次运行（" + primary.display_label + "网络优先），正在下载 uv " + std::string(UV_VERSION) +
                      " ...");
-        const std::string shown = shown_base(base);
+        const std::string shown = shown_value(base);
         print_tagged("  镜像: " + shown);
         const std::string url = download_url(base);
         auto attempt = download_uv_archive(*client, url, proxies.proxy_for(url), download_file, effects.trust);

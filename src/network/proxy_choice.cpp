@@ -7,6 +7,7 @@
 
 #include "conventions/ascii.hpp"
 #include "conventions/control_escape.hpp"
+#include "conventions/credentials.hpp"
 #include "conventions/probe_address.hpp"
 #include "conventions/utf.hpp"
 #include "platform/environment.hpp"
@@ -57,68 +58,6 @@ std::string percent_decode(std::string_view s) {
         }
     }
     return out;
-}
-
-bool is_scheme_name(std::string_view s) {
-    if (s.empty() || !is_ascii_letter(s.front())) return false;
-    for (char c : s) {
-        if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') return false;
-    }
-    return true;
-}
-
-// "[scheme://][userinfo@]rest". Use and display cut a value at the same
-// places, so the text shown hides exactly what is read as the password.
-struct ProxyValueParts {
-    std::string_view scheme;         // empty: none given
-    std::string_view scheme_prefix;  // the scheme and "://" as written
-    std::optional<std::string_view> userinfo;
-    std::string_view rest;  // host, port and whatever follows them
-};
-
-ProxyValueParts split_proxy_value(std::string_view value) {
-    ProxyValueParts parts;
-    std::string_view rest = value;
-    // Only a scheme name counts: in "alice:pw@proxy:1/?next=https://x" the
-    // text before "://" is user info, not a scheme.
-    if (auto end = value.find("://"); end != std::string_view::npos && is_scheme_name(value.substr(0, end))) {
-        parts.scheme = value.substr(0, end);
-        parts.scheme_prefix = value.substr(0, end + 3);
-        rest.remove_prefix(end + 3);
-    }
-    // The user info runs to the last '@' of the whole value, not only of the
-    // text before the first '/', '?' or '#': a password may hold those raw,
-    // and cut there its tail would be read (and shown) as the host. The price
-    // is that an '@' in a path misreads the value; proxy values have no use
-    // for a path, and the misreading still shows no password.
-    if (auto at = rest.rfind('@'); at != std::string_view::npos) {
-        parts.userinfo = rest.substr(0, at);
-        rest.remove_prefix(at + 1);
-    }
-    parts.rest = rest;
-    return parts;
-}
-
-// Schemes that proxy values are written with.
-bool is_proxy_scheme(std::string_view scheme) {
-    const std::string lower = ascii_lower(scheme);
-    for (std::string_view known : {"http", "https", "socks", "socks4", "socks4a", "socks5", "socks5h"}) {
-        if (lower == known) return true;
-    }
-    return false;
-}
-
-// The value as the warning shows it: the whole user info becomes "***", since
-// tokens often stand in the user name's place. "c1c:///pw@h" may as well be
-// the user c1c with the password "///pw", so the text before "://" is shown
-// only when it is a proxy scheme; otherwise nothing before the last '@' is.
-std::string shown_value(std::string_view value) {
-    const ProxyValueParts parts = split_proxy_value(value);
-    if (!parts.userinfo) return std::string(value);
-    std::string shown = is_proxy_scheme(parts.scheme) ? std::string(parts.scheme_prefix) : std::string();
-    shown += "***@";
-    shown += parts.rest;
-    return shown;
 }
 
 // Letters, digits, '-', '.', '_', and non-ASCII characters other than
@@ -178,7 +117,7 @@ std::optional<std::string> proxy_server(std::string_view authority) {
 // "[http://][user[:password]@]host[:port][/...]" as a session proxy; nothing
 // for a value this client cannot use.
 std::optional<HttpProxy> usable_proxy(std::string_view value) {
-    const ProxyValueParts parts = split_proxy_value(value);
+    const UrlValueParts parts = split_url_value(value);
     // WinHTTP speaks plain HTTP (and CONNECT) to a proxy, nothing else.
     if (!parts.scheme.empty() && ascii_lower(parts.scheme) != "http") return std::nullopt;
     auto server = proxy_server(parts.rest.substr(0, parts.rest.find_first_of("/?#")));

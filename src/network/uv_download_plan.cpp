@@ -23,18 +23,6 @@ std::string download_url(const std::string& base) {
     return url;
 }
 
-std::string shown_base(const std::string& base) {
-    auto authority = base.find("://");
-    if (authority == std::string::npos) return base;
-    authority += 3;
-    auto end = base.find_first_of("/?#", authority);
-    auto at = base.rfind('@', end == std::string::npos ? std::string::npos : end);
-    if (at == std::string::npos || at < authority) return base;
-    auto colon = base.find(':', authority);
-    if (colon == std::string::npos || colon > at) return base;
-    return base.substr(0, colon + 1) + "***" + base.substr(at);
-}
-
 DownloadProgress::DownloadProgress(std::optional<std::uint64_t> content_length)
     : total_mib_(content_length ? static_cast<double>(*content_length) / 1048576.0 : 0.0) {}
 

@@ -12,9 +12,6 @@
 std::vector<std::string> download_base_list(const MirrorSet& primary, const MirrorSet& other);
 // "{base without trailing slashes}/{UV_VERSION}/{UV_ASSET}"
 std::string download_url(const std::string& base);
-// The base as console lines and errors show it: a password written into it
-// becomes "***"; anything else stays as written.
-std::string shown_base(const std::string& base);
 
 inline constexpr std::uint64_t kFirstProgressBytes = 5ull * 1024 * 1024;
 inline constexpr std::uint64_t kProgressStepBytes = 20ull * 1024 * 1024;
