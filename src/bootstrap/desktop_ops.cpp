@@ -7,5 +7,6 @@ DesktopOps system_desktop_ops() {
         .console_process_count = console_process_count,
         .release_console = release_console,
         .console_released = console_released,
+        .show_error_box = nullptr,
     };
 }

@@ -7,7 +7,7 @@
 #include "conventions/launcher_error.hpp"
 #include "storage/busy_retry.hpp"
 
-// The file operations replace_file and remove_file rely on; tests swap them
+// The file operations replace_file and remove_file rely on; tests hand in their own
 // to drive the access-denied retries that Wine cannot produce.
 struct FileReplaceOps {
     std::function<Status(const std::wstring& source, const std::wstring& target)> move_replace;
