@@ -219,7 +219,7 @@ ProxyVariables proxy_variables() {
 }
 
 ProxyChoice system_proxy() {
-    ProxyChoice choice = choose_proxy(proxy_variables(), read_internet_settings_proxy());
+    ProxyChoice choice = choose_proxy(proxy_variables(), read_internet_settings_proxy(kInternetSettingsKey));
     // Windows finds a variable whatever the case of its name; the warning
     // names it as the user wrote it.
     if (choice.unusable && choice.unusable->name != kRegistryValueName) {
