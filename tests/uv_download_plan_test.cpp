@@ -53,7 +53,7 @@ TEST(ShownBase, TheWholeUserInfoIsHidden) {
         {kProxy1, kProxy1},
         {"https://u:pw@h/x", "https://***@h/x"},
         {"https://u:p@w@h:1/x/", "https://***@h:1/x/"},
-        {"https://TOKEN@h/x", "https://***@h/x"},
+        {"https://u@h/x", "https://***@h/x"},
         {"https://h/x@y:z", "https://***@y:z"},
         {"https://h:1/https://u:pw@g/x", "https://***@g/x"},
         {"no scheme:pw@h", "***@h"},
