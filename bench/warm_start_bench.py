@@ -86,11 +86,15 @@ def main():
         timed(baseline, env)
 
     warm, bare, warm_notice, warm_baseline = [], [], [], []
-    for _ in range(runs):
+    for i in range(runs):
+        # The baseline goes first every other round, so neither build always
+        # follows the same program.
+        if baseline and i % 2:
+            warm_baseline.append(timed(baseline, env)[0])
         warm.append(timed(launcher, env)[0])
         bare.append(timed(direct, env)[0])
         warm_notice.append(timed(notice, env)[0])
-        if baseline:
+        if baseline and not i % 2:
             warm_baseline.append(timed(baseline, env)[0])
     w, b, n = statistics.median(warm), statistics.median(bare), statistics.median(warm_notice)
     print(f"runs                        {runs}")
