@@ -253,8 +253,18 @@ TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
     SetEnvironmentVariableW(L"KESTROVA_STANDIN_LOG", log.c_str());
     SetEnvironmentVariableW(L"KESTROVA_STANDIN_FAIL", L"python@127.0.0.3:2;pip@127.0.0.:1");
 
+    // The launcher's lines are compared; the stand-ins write where they did
+    // before the capture, through the run's child start.
+    const HANDLE outside = GetStdHandle(STD_ERROR_HANDLE);
     ScopedConsoleCapture console;
-    RunEffects effects(run_child_process, system_proxy_ops(), quiet_trust_ops());
+    const ChildRunner outside_the_capture = [outside](const ChildProcess& child) {
+        const HANDLE captured = GetStdHandle(STD_ERROR_HANDLE);
+        SetStdHandle(STD_ERROR_HANDLE, outside);
+        auto code = run_child_process(child);
+        SetStdHandle(STD_ERROR_HANDLE, captured);
+        return code;
+    };
+    RunEffects effects(outside_the_capture, system_proxy_ops(), quiet_trust_ops());
     const UvSetup setup{uv, python_dir, cache, cn_first, effects};
     auto python = ensure_managed_python(setup);
     auto venv_made = ensure_venv(setup, layout);
@@ -273,17 +283,14 @@ TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
     EXPECT_EQ(console.text(),
               "[Quorrel] 正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）...\n"
               "[Quorrel] 使用国内网络下载安装 Python 3.13 ...\n"
-              "uv stand-in: scripted failure\n"
               "[Quorrel] 下载安装 Python 3.13失败（国内网络不可达），回退到国际网络重试 ...\n"
               "[Quorrel] 使用国际网络下载安装 Python 3.13 ...\n"
               "[Quorrel] 创建 Python 环境（venv）...\n"
               "[Quorrel] Python 环境就绪: " + display_path(venv) + "\n"
               "[Quorrel] 正在安装依赖（首次运行或 app 源码变化）...\n"
               "[Quorrel] 使用国内网络安装依赖 ...\n"
-              "uv stand-in: scripted failure\n"
               "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
-              "[Quorrel] 使用国际网络安装依赖 ...\n"
-              "uv stand-in: scripted failure\n");
+              "[Quorrel] 使用国际网络安装依赖 ...\n");
 
     auto lines = log_lines(log);
     ASSERT_EQ(lines.size(), 5u);
