@@ -10,7 +10,6 @@
 #include "conventions/utf.hpp"
 #include "platform/console_control.hpp"
 #include "platform/files.hpp"
-#include "platform/process.hpp"
 #include "support/fake_desktop.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
@@ -42,18 +41,19 @@ protected:
     TempDir dir;
     std::wstring data = dir / L"data";
     std::wstring shared = dir / L"shared";
-    std::wstring managed = shared + L"\\python\\cpython-3.13.5-windows-x86_64-none";
+    RunLayout layout = make_run_layout(data, shared);
+    std::wstring managed = layout.managed_python_dir + L"\\cpython-3.13.5-windows-x86_64-none";
     std::wstring said = dir / L"said.txt";
     std::wstring log = dir / L"standins.log";
-    std::wstring output = data + L"\\" + application_output_name(current_process_id());
+    std::wstring output = layout.application_output_file;
     ScopedEnv say{L"KESTROVA_STANDIN_SAY_FILE", said};
     ScopedEnv record{L"KESTROVA_STANDIN_LOG", log};
     FakeConsole console{2};
 
     void SetUp() override {
-        ASSERT_TRUE(create_directories(data + L"\\venv\\Scripts"));
+        ASSERT_TRUE(create_directories(parent_path(layout.venv_python)));
         ASSERT_TRUE(create_directories(managed));
-        ASSERT_TRUE(CopyFileW(standin(L"python_standin.exe").c_str(), (data + L"\\venv\\Scripts\\python.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(standin(L"python_standin.exe").c_str(), layout.venv_python.c_str(), FALSE));
         ASSERT_TRUE(CopyFileW(standin(L"python_standin.exe").c_str(), (managed + L"\\python.exe").c_str(), FALSE));
         ASSERT_TRUE(CopyFileW(standin(L"pythonw_standin.exe").c_str(), (managed + L"\\pythonw.exe").c_str(), FALSE));
         put_file(said, kTraceback);
@@ -74,7 +74,7 @@ protected:
         RunEffects effects;
         effects.desktop = fake_desktop(console, boxes);
         if (!boxes) effects.desktop.show_error_box = notice_desktop_ops().show_error_box;
-        return launch_gui_with_arguments(make_run_layout(data, shared), std::nullopt, arguments, effects,
+        return launch_gui_with_arguments(layout, std::nullopt, arguments, effects,
                                          kWindowedFailureNotice);
     }
 };

@@ -4,7 +4,6 @@
 #include "conventions/probe_address.hpp"
 #include "conventions/utf.hpp"
 #include "network/channel.hpp"
-#include "network/proxy_resolution.hpp"
 #include "network/uv_roots.hpp"
 #include "platform/environment.hpp"
 
