@@ -116,6 +116,13 @@ TEST(BundleSteps, BundleAttemptFirstAndTheEditionOnlyWhenTheNetworkIsNeeded) {
         const ChildProcess& first = children.started[0];
         // An attempt that needs no network gets the domestic set's index and no proxy.
         EXPECT_EQ(*child_env(first, L"UV_DEFAULT_INDEX"), to_wide(cn().pypi_index_url));
+        if (c.step == Step::Python) {
+            // From the bundle or the network, alike.
+            for (const ChildProcess& child : children.started) {
+                EXPECT_EQ(child.arguments, (std::vector<std::wstring>{L"python", L"install", L"--no-bin",
+                                                                      L"--no-registry", L"3.13", L"--no-config"}));
+            }
+        }
         if (c.step == Step::Python && c.bundle_part) {
             EXPECT_EQ(*child_env(first, L"UV_PYTHON_INSTALL_MIRROR"), to_wide(file_url(bundle_dir + L"\\python")));
             EXPECT_EQ(to_utf8(*child_env(first, L"UV_PYTHON_INSTALL_MIRROR")).find(' '), std::string::npos);
@@ -125,10 +132,10 @@ TEST(BundleSteps, BundleAttemptFirstAndTheEditionOnlyWhenTheNetworkIsNeeded) {
             }
         }
         if (c.step == Step::Dependencies) {
-            const std::vector<std::wstring> online = {L"pip", L"install", L"--python", venv_python, app};
+            const std::vector<std::wstring> online = {L"pip", L"install", L"--python", venv_python, app, L"--no-config"};
             const std::vector<std::wstring> offline = {
                 L"pip", L"install", L"--python", venv_python, L"--offline", L"--no-index", L"--find-links",
-                bundle_dir + L"\\wheels", app};
+                to_wide(file_url(bundle_dir + L"\\wheels")), app, L"--no-config"};
             EXPECT_EQ(first.arguments, c.bundle_part ? offline : online);
             for (std::size_t i = c.bundle_part ? 1 : 0; i < children.started.size(); ++i) {
                 EXPECT_EQ(children.started[i].arguments, online);

@@ -299,9 +299,9 @@ TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
                                ",\"UV_PYTHON_INSTALL_MIRROR\":" + json(to_wide(cn().python_install_mirror_url)) + dirs;
     const std::string en_env = "\"UV_DEFAULT_INDEX\":" + json(to_wide(en().pypi_index_url)) +
                                ",\"UV_PYTHON_INSTALL_MIRROR\":" + json(to_wide(en().python_install_mirror_url)) + dirs;
-    const Args install = {L"python", L"install", L"3.13"};
-    const Args make_venv = {L"venv", L"--python", managed + L"\\python.exe", venv};
-    const Args pip = {L"pip", L"install", L"--python", venv_python, app};
+    const Args install = {L"python", L"install", L"--no-bin", L"--no-registry", L"3.13", L"--no-config"};
+    const Args make_venv = {L"venv", L"--python", managed + L"\\python.exe", venv, L"--no-config"};
+    const Args pip = {L"pip", L"install", L"--python", venv_python, app, L"--no-config"};
     const std::string expected[] = {
         "{\"program\":\"uv\",\"args\":" + json_list(install) + "," + cn_env,
         "{\"program\":\"uv\",\"args\":" + json_list(install) + "," + en_env,

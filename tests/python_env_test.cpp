@@ -90,7 +90,8 @@ TEST(EnsureManagedPythonTest, InstallsOnlyWhenNothingIsFound) {
                   "[Quorrel] 使用国内网络下载安装 Python 3.13 ...\n");
         ASSERT_EQ(children.started.size(), 1u);
         EXPECT_EQ(children.started[0].program, L"U:\\uv.exe");
-        EXPECT_EQ(children.started[0].arguments, (std::vector<std::wstring>{L"python", L"install", L"3.13"}));
+        EXPECT_EQ(children.started[0].arguments, (std::vector<std::wstring>{L"python", L"install", L"--no-bin", L"--no-registry",
+                                                                               L"3.13", L"--no-config"}));
         EXPECT_EQ(*child_env(children.started[0], L"UV_PYTHON_INSTALL_DIR"), python_dir);
     }
     // Any version already there (the folder is shared) counts as present.
@@ -167,7 +168,8 @@ TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
         if (c.uv_runs) {
             const auto& child = children.started[0];
             EXPECT_EQ(child.arguments, (std::vector<std::wstring>{L"venv", L"--python",
-                                                                  python_dir + L"\\cpython-3.13.5\\python.exe", venv_dir}));
+                                                                  python_dir + L"\\cpython-3.13.5\\python.exe", venv_dir,
+                                                                  L"--no-config"}));
             EXPECT_EQ(*child_env(child, L"UV_DEFAULT_INDEX"), to_wide(en().pypi_index_url));
             EXPECT_EQ(*child_env(child, L"UV_PYTHON_INSTALL_MIRROR"), to_wide(en().python_install_mirror_url));
             EXPECT_EQ(*child_env(child, L"UV_CACHE_DIR"), L"C:\\cache");

@@ -321,7 +321,7 @@ TEST_F(DependenciesTest, InstallsOnceAndWritesTheExactStamp) {
                   "[Quorrel] 依赖安装完成\n");
         ASSERT_EQ(children.started.size(), 1u);
         EXPECT_EQ(children.started[0].arguments,
-                  (std::vector<std::wstring>{L"pip", L"install", L"--python", venv_python, app}));
+                  (std::vector<std::wstring>{L"pip", L"install", L"--python", venv_python, app, L"--no-config"}));
         EXPECT_EQ(stamp_on_disk(), expected);
     }
     FakeChildren children;
@@ -358,7 +358,7 @@ TEST_F(DependenciesTest, UvGetsThePlainFormAndTheStampTheCanonicalText) {
         ASSERT_TRUE(ensure(children));
         ASSERT_EQ(children.started.size(), 1u);
         EXPECT_EQ(children.started[0].arguments,
-                  (std::vector<std::wstring>{L"pip", L"install", L"--python", venv_python, plain}));
+                  (std::vector<std::wstring>{L"pip", L"install", L"--python", venv_python, plain, L"--no-config"}));
         EXPECT_EQ(stamp_on_disk(), expected);
     }
     FakeChildren children;
@@ -393,8 +393,10 @@ const std::string kLock =
 // application alone; both on the attempt's edition, both with plain paths.
 TEST_F(DependenciesTest, ALockMakesEachAttemptASyncThenTheApplicationAlone) {
     const std::wstring lock = app + L"\\requirements.lock";
-    const std::vector<std::wstring> sync = {L"pip", L"sync", L"--python", venv_python, L"--require-hashes", lock};
-    const std::vector<std::wstring> install = {L"pip", L"install", L"--python", venv_python, L"--no-deps", app};
+    const std::vector<std::wstring> sync = {L"pip", L"sync", L"--python", venv_python, L"--require-hashes", lock,
+                                            L"--no-config"};
+    const std::vector<std::wstring> install = {L"pip", L"install", L"--python", venv_python, L"--no-deps", app,
+                                               L"--no-config"};
     const std::string banner = "[Quorrel] 正在安装依赖（首次运行或 app 源码变化）...\n";
     const std::string cn_line = "[Quorrel] 使用国内网络安装依赖 ...\n";
     const std::string fallback = "[Quorrel] 安装依赖失败（国内网络不可达），回退到国际网络重试 ...\n"
@@ -457,8 +459,8 @@ TEST_F(DependenciesTest, TheLockPathIsGivenInItsPlainFormToo) {
     ScopedConsoleCapture console;
     ASSERT_TRUE(ensure(children));
     ASSERT_EQ(children.started.size(), 2u);
-    EXPECT_EQ(children.started[0].arguments.back(), plain + L"\\requirements.lock");
-    EXPECT_EQ(children.started[1].arguments.back(), plain);
+    EXPECT_EQ(children.started[0].arguments.end()[-2], plain + L"\\requirements.lock");
+    EXPECT_EQ(children.started[1].arguments.end()[-2], plain);
     EXPECT_EQ(stamp_on_disk(), stamp_of(app));
 }
 

@@ -11,6 +11,12 @@ namespace {
 
 const MirrorSet& cn() { return mirror_set(NetEdition::Domestic); }
 const MirrorSet& en() { return mirror_set(NetEdition::International); }
+
+// Every uv run ends with --no-config, whatever the command.
+std::vector<std::wstring> with_no_config(std::vector<std::wstring> arguments) {
+    arguments.push_back(L"--no-config");
+    return arguments;
+}
 // Editions decided before the step runs, domestic or international first.
 EditionOnFirstUse cn_first(cn(), en());
 EditionOnFirstUse en_first(en(), cn());
@@ -89,7 +95,7 @@ TEST(UvRunnerTest, FallsBackOnceToTheOtherEdition) {
         for (std::size_t i = 0; i < children.started.size(); ++i) {
             const auto& child = children.started[i];
             EXPECT_EQ(child.program, kUv);
-            EXPECT_EQ(child.arguments, args);
+            EXPECT_EQ(child.arguments, with_no_config(args));
             EXPECT_EQ(child.streams, ChildStreams::Inherit);
             EXPECT_EQ(child.creation_flags, 0u);
             ASSERT_EQ(child.environment.size(), 4u);
@@ -140,7 +146,7 @@ TEST(UvRunnerTest, AnAttemptOfSeveralCommandsEndsAtTheFirstFailure) {
         EXPECT_EQ(console.text(), c.console);
         ASSERT_EQ(children.started.size(), c.started.size());
         for (std::size_t i = 0; i < c.started.size(); ++i) {
-            EXPECT_EQ(children.started[i].arguments, commands[c.started[i].first]);
+            EXPECT_EQ(children.started[i].arguments, with_no_config(commands[c.started[i].first]));
             EXPECT_EQ(*child_env(children.started[i], L"UV_DEFAULT_INDEX"),
                       to_wide(c.started[i].second->pypi_index_url));
         }

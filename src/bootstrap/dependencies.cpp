@@ -2,9 +2,11 @@
 
 #include "bootstrap/console_lines.hpp"
 #include "bootstrap/uv_runner.hpp"
+#include "conventions/file_url.hpp"
 #include "conventions/lock_file.hpp"
 #include "conventions/long_path.hpp"
 #include "conventions/paths.hpp"
+#include "conventions/utf.hpp"
 #include "platform/files.hpp"
 #include "storage/source_stamp.hpp"
 
@@ -32,10 +34,12 @@ Result<std::vector<Command>> install_commands(const std::wstring& app_dir, const
 }
 
 // Each command served from the bundle's wheels alone, the flags right after
-// "--python <venv python>".
+// "--python <venv python>". uv splits --find-links at commas, so the folder
+// goes as a file: URL, in which a comma is percent-encoded.
 std::vector<Command> offline(std::vector<Command> commands, const std::wstring& wheels) {
+    const std::wstring location = to_wide(file_url(wheels));
     for (Command& command : commands) {
-        command.insert(command.begin() + 4, {L"--offline", L"--no-index", L"--find-links", wheels});
+        command.insert(command.begin() + 4, {L"--offline", L"--no-index", L"--find-links", location});
     }
     return commands;
 }

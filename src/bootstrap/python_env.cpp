@@ -43,7 +43,10 @@ Result<std::wstring> find_managed_python(const std::wstring& managed_python_dir)
 Status ensure_managed_python(const UvSetup& uv) {
     if (find_managed_python(uv.managed_python_dir)) return {};
     const std::string version(kManagedPythonVersion);
-    const std::vector<std::wstring> install = {L"python", L"install", to_wide(version)};
+    // Without the two flags uv also puts python3.13.exe into the user's
+    // .local\bin and registers the interpreter with Windows: traces outside
+    // our folders that outlive them, and an English warning on the console.
+    const std::vector<std::wstring> install = {L"python", L"install", L"--no-bin", L"--no-registry", to_wide(version)};
     if (uv.bundle && path_exists(uv.bundle->python_dir())) {
         print_tagged("正在安装 Python " + version + "（随附文件）...");
         if (run_bundle_attempt(uv, {install}, file_url(uv.bundle->python_dir()), "安装 Python " + version)) return {};

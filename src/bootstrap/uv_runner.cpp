@@ -18,6 +18,10 @@ Result<std::uint32_t> run_uv_with(const UvSetup& uv, const std::vector<std::wstr
     ChildProcess child;
     child.program = uv.uv_exe;
     child.arguments = arguments;
+    // uv would also read uv.toml or [tool.uv] from the folder the user's shell
+    // was in and upward, and from %APPDATA% and %PROGRAMDATA%; the launcher
+    // decides index, mirror, trust and proxy itself.
+    child.arguments.push_back(L"--no-config");
     apply_uv_environment(child, uv.managed_python_dir, uv.uv_cache_dir, set);
     // uv reads no Windows proxy settings: it gets the proxy the launcher
     // would use for the index, unless a proxy variable already decides.
