@@ -49,7 +49,7 @@ target_link_libraries(kestrova_core INTERFACE kestrova_bootstrap)
 # KESTROVA_UV_SHA256 (for archives that exist only after the build).
 # PRODUCT_VERSION is the application's (default: the launcher's own).
 # EXTRA_UV_ROOTS lists SHA-256 fingerprints of roots taken as carried by uv
-# beside Mozilla's; EXTRA_UV_ROOTS_HEADER names a header, generated at build
+# beside its own; EXTRA_UV_ROOTS_HEADER names a header, generated at build
 # time, that defines KESTROVA_EXTRA_UV_ROOTS as such a list in a string.
 function(kestrova_add_launcher name)
   cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;PRODUCT_VERSION;OUTPUT_NAME;EXTRA_UV_ROOTS_HEADER" "EXTRA_UV_ROOTS")

@@ -191,12 +191,12 @@ TEST(UvTrustTest, AuthorityOfAUrl) {
     for (auto [url, authority] : cases) EXPECT_EQ(url_authority(url), authority) << url;
 }
 
-TEST(UvTrustTest, MozillasRootsAndTheBuildsExtraOnes) {
+TEST(UvTrustTest, UvsOwnRootsAndTheBuildsExtraOnes) {
     EXPECT_TRUE(uv_carries_root(kIsrgRootX1, ""));
     EXPECT_TRUE(uv_carries_root("96BCEC06264976F37460779ACF28C5A7CFE8A3C0AAE11A8FFCEE05C0BDDF08C6", ""));
-    // ISRG Root X2, DigiCert Global Root CA.
+    // ISRG Root X2; DigiCert Global Root CA, in Debian's list but no longer in uv's.
     EXPECT_TRUE(uv_carries_root("69729b8e15a86efc177a57afb7171dfc64add28c2fca8cf1507e34453ccb1470", ""));
-    EXPECT_TRUE(uv_carries_root("4348a0e9444c78cb265e058d5e8944b4d84f9662bd26db257f8934a443c70161", ""));
+    EXPECT_FALSE(uv_carries_root("4348a0e9444c78cb265e058d5e8944b4d84f9662bd26db257f8934a443c70161", ""));
     EXPECT_FALSE(uv_carries_root(kCompanyRoot, ""));
     EXPECT_FALSE(uv_carries_root("", ""));
     EXPECT_FALSE(uv_carries_root(kIsrgRootX1.substr(1), ""));
@@ -204,7 +204,7 @@ TEST(UvTrustTest, MozillasRootsAndTheBuildsExtraOnes) {
                               std::string(kCompanyRoot) + ", 33";
     EXPECT_TRUE(uv_carries_root(kCompanyRoot, extra));
     EXPECT_FALSE(uv_carries_root("33", "2222"));
-    EXPECT_FALSE(mozilla_roots_version().empty());
+    EXPECT_EQ(uv_roots_source(), "webpki-root-certs 1.0.8");
     // This test build names no extra roots.
     EXPECT_FALSE(uv_carries_root(kCompanyRoot));
 }

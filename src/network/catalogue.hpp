@@ -41,7 +41,7 @@ struct CatalogueHosts {
     std::string_view pypi;
     std::string_view uv_sha256;
     std::string_view probe_port;
-    // Roots uv is taken to carry beside Mozilla's (SHA-256, ';'-separated).
+    // Roots uv is taken to carry beside its own (SHA-256, ';'-separated).
     std::string_view extra_uv_roots;
 };
 const CatalogueHosts& catalogue_hosts();

@@ -8,7 +8,7 @@
 
 namespace {
 
-#include "network/mozilla_roots.inc"
+#include "network/uv_roots.inc"
 
 bool in_list(std::string_view extra, std::string_view wanted) {
     while (!extra.empty()) {
@@ -22,13 +22,13 @@ bool in_list(std::string_view extra, std::string_view wanted) {
 
 }  // namespace
 
-std::string_view mozilla_roots_version() { return kMozillaRootsVersion; }
+std::string_view uv_roots_source() { return kUvRootsSource; }
 
 bool uv_carries_root(std::string_view sha256_hex, std::string_view extra) {
     const std::string wanted = ascii_lower(sha256_hex);
-    auto found = std::lower_bound(std::begin(kMozillaRoots), std::end(kMozillaRoots), wanted,
+    auto found = std::lower_bound(std::begin(kUvRoots), std::end(kUvRoots), wanted,
                                   [](const char* entry, const std::string& w) { return std::string_view(entry) < w; });
-    if (found != std::end(kMozillaRoots) && std::string_view(*found) == wanted) return true;
+    if (found != std::end(kUvRoots) && std::string_view(*found) == wanted) return true;
     return in_list(extra, wanted);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Whether uv must ask Windows about certificates: only when the root that
 // Windows accepts for the host a uv step reaches first is one that uv's own
-// list (Mozilla's) does not hold, as behind a TLS-inspecting proxy. Asking
+// list (compiled into it) does not hold, as behind a TLS-inspecting proxy. Asking
 // Windows costs uv a revocation check per connection, which a network that
 // blocks the revocation servers turns into long waits.
 #include <chrono>

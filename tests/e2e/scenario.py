@@ -202,6 +202,9 @@ def tagged(*messages, app=QUORREL):
 
 
 PY_BANNER = "正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）..."
+# What every uv run ends with, and the one Python install command line.
+NO_CONFIG = "--no-config"
+PY_INSTALL = ["python", "install", "--no-bin", "--no-registry", "3.13", NO_CONFIG]
 VENV_BANNER = "创建 Python 环境（venv）..."
 DEPS_BANNER = "正在安装依赖（首次运行或 app 源码变化）..."
 DEPS_DONE = "依赖安装完成"

@@ -6,7 +6,7 @@ import shutil
 import unittest
 
 from harness import Drive, InstallDir, failure_report
-from scenario import STANDINS, World, tagged
+from scenario import NO_CONFIG, PY_INSTALL, STANDINS, World, tagged
 
 PREFERENCE = tagged("网络偏好: 国内（环境变量 KESTROVA_NET）")
 CN_INDEX, EN_INDEX = "https://127.0.0.3/pypi/simple/", "https://127.0.0.2/simple"
@@ -72,12 +72,13 @@ class FirstAndSecondStartTest(unittest.TestCase):
         managed = launch.win(launch.shared / "python" / MANAGED)
         venv_dir = launch.win(launch.venv)
         cn = uv_env(CN_INDEX, CN_MIRROR, launch)
-        self.assertEqual(install, {"program": "uv", "args": ["python", "install", "3.13"], **cn})
-        self.assertEqual(venv, {"program": "uv", "args": ["venv", "--python", managed + "\\python.exe", venv_dir], **cn})
+        self.assertEqual(install, {"program": "uv", "args": PY_INSTALL, **cn})
+        self.assertEqual(venv, {"program": "uv", "args": ["venv", "--python", managed + "\\python.exe", venv_dir, NO_CONFIG],
+                                **cn})
         self.assertEqual(pip["args"][:4], ["pip", "install", "--python", venv_dir + "\\Scripts\\python.exe"])
         # uv gets the plain form of the canonical folder that the stamp records.
         app_dir = launch.win(launch.install.path / "apps" / "quorrel")
-        self.assertEqual(pip["args"][4], app_dir)
+        self.assertEqual(pip["args"][4:], [app_dir, NO_CONFIG])
         self.assertEqual({k: v for k, v in pip.items() if k.startswith("UV_")}, cn)
         # Windowed: the managed pythonw.exe with the venv named, streams on the null device.
         self.assertEqual(app, {

@@ -1,17 +1,21 @@
 """First starts served from a bundle folder beside the apps folder, with no
 network at all or with the network for what the bundle lacks. The release
-sits in a folder whose name holds Chinese and a space."""
+sits in a folder whose name holds Chinese and a space, or a comma (which uv
+would take as two --find-links locations)."""
 import shutil
 import unittest
 
 from scenario import (CN_INDEX, CN_PY_MIRROR, DEPS_BANNER, DEPS_DONE, DIRECT_BASE, E2E_ARCHIVE, EN_INDEX,
-                      EN_PY_MIRROR, PY_BANNER, VENV_BANNER, ScenarioTest, download_lines, e2e_install, tagged)
+                      EN_PY_MIRROR, NO_CONFIG, PY_BANNER, PY_INSTALL, VENV_BANNER, ScenarioTest, download_lines,
+                      e2e_install, tagged)
 
 RELEASE = "发布 目录"
+# file:/// form of R:\发布 目录: 发 E5 8F 91, 布 E5 B8 83, 目 E7 9B AE, 录 E5 BD 95.
+RELEASE_URL = "file:///R:/%E5%8F%91%E5%B8%83%20%E7%9B%AE%E5%BD%95"
+COMMA_RELEASE, COMMA_RELEASE_URL = "Qinghe, Inc", "file:///R:/Qinghe%2C%20Inc"
 PY_TAG = "20250612"
 PY_ARCHIVE = "cpython-3.13.5+20250612-x86_64-pc-windows-msvc-install_only_stripped.tar.gz"
-# file:/// form of R:\发布 目录\bundle\python: 发 E5 8F 91, 布 E5 B8 83, 目 E7 9B AE, 录 E5 BD 95.
-BUNDLE_PY_URL = "file:///R:/%E5%8F%91%E5%B8%83%20%E7%9B%AE%E5%BD%95/bundle/python"
+BUNDLE_PY_URL = RELEASE_URL + "/bundle/python"
 PY_BUNDLED = "正在安装 Python 3.13（随附文件）..."
 DEPS_BUNDLED = "使用随附文件安装依赖 ..."
 UV_BUNDLED = "首次运行，使用随附的 uv 0.11.28"
@@ -41,31 +45,36 @@ class BundleRunTest(ScenarioTest):
 
     def setUp(self):
         super().setUp()
-        self.install = e2e_install(self.drive, name=RELEASE)
+        self.use_release(RELEASE, RELEASE_URL)
+        self.managed = "R:\\kestrova-shared\\python\\cpython-3.13.5-windows-x86_64-none\\python.exe"
+
+    def use_release(self, name, url):
+        """The release folder `name` on the drive, `url` its file:/// form."""
+        self.install = e2e_install(self.drive, name=name)
         self.inst = self.install.exe_win.rsplit("\\", 1)[0]
         self.venv = f"{self.inst}\\.kestrova\\quorrel\\venv"
         self.venv_python = self.venv + "\\Scripts\\python.exe"
         self.app = f"{self.inst}\\apps\\quorrel"
-        self.wheels = f"{self.inst}\\bundle\\wheels"
-        self.managed = "R:\\kestrova-shared\\python\\cpython-3.13.5-windows-x86_64-none\\python.exe"
+        self.wheels = url + "/bundle/wheels"
+        self.python_url = url + "/bundle/python"
 
     def uv_calls(self):
         return [(r["args"], r["UV_DEFAULT_INDEX"], r["UV_PYTHON_INSTALL_MIRROR"])
                 for r in self.world.records() if r["program"] == "uv"]
 
     def venv_call(self, index=CN_INDEX, mirror=CN_PY_MIRROR):
-        return (["venv", "--python", self.managed, self.venv], index, mirror)
+        return (["venv", "--python", self.managed, self.venv, NO_CONFIG], index, mirror)
 
     def pip(self, offline):
         flags = ["--offline", "--no-index", "--find-links", self.wheels] if offline else []
-        return ["pip", "install", "--python", self.venv_python, *flags, self.app]
+        return ["pip", "install", "--python", self.venv_python, *flags, self.app, NO_CONFIG]
 
     def locked(self):
         """The sync and the application's --no-deps install, both offline."""
         flags = ["--offline", "--no-index", "--find-links", self.wheels]
         return [["pip", "sync", "--python", self.venv_python, *flags, "--require-hashes",
-                 self.app + "\\requirements.lock"],
-                ["pip", "install", "--python", self.venv_python, *flags, "--no-deps", self.app]]
+                 self.app + "\\requirements.lock", NO_CONFIG],
+                ["pip", "install", "--python", self.venv_python, *flags, "--no-deps", self.app, NO_CONFIG]]
 
     def venv_lines(self):
         return (VENV_BANNER, f"Python 环境就绪: {self.venv}")
@@ -80,6 +89,12 @@ class BundleRunTest(ScenarioTest):
     def test_full_bundle_without_a_lock_without_any_network_then_a_silent_second_start(self):
         self.full_bundle_without_any_network([self.pip(offline=True)])
 
+    def test_full_bundle_under_a_folder_with_a_comma_without_any_network(self):
+        shutil.rmtree(self.install.path)
+        self.use_release(COMMA_RELEASE, COMMA_RELEASE_URL)
+        (self.install.app_dir / "requirements.lock").write_bytes(LOCK)
+        self.full_bundle_without_any_network(self.locked())
+
     def full_bundle_without_any_network(self, dependency_commands):
         world = self.make_world(international=False, domestic=False, bases=())
         fill_bundle(self.install)
@@ -88,7 +103,7 @@ class BundleRunTest(ScenarioTest):
                                             DEPS_BANNER, DEPS_BUNDLED, DEPS_DONE))
         self.assertEqual(first.code, 7)
         self.assertEqual(self.uv_calls(), [
-            (["python", "install", "3.13"], CN_INDEX, BUNDLE_PY_URL),
+            (PY_INSTALL, CN_INDEX, self.python_url),
             self.venv_call(),
         ] + [(command, CN_INDEX, CN_PY_MIRROR) for command in dependency_commands])
         # Nothing decided the edition: no probe, so no cache file.
@@ -119,7 +134,7 @@ class BundleRunTest(ScenarioTest):
                                             DEPS_BANNER, "使用国际网络安装依赖 ...", DEPS_DONE))
         self.assertEqual(first.code, 0)
         self.assertEqual(self.uv_calls(), [
-            (["python", "install", "3.13"], EN_INDEX, EN_PY_MIRROR),
+            (PY_INSTALL, EN_INDEX, EN_PY_MIRROR),
             self.venv_call(EN_INDEX, EN_PY_MIRROR),
             (self.pip(offline=False), EN_INDEX, EN_PY_MIRROR),
         ])
@@ -137,7 +152,7 @@ class BundleRunTest(ScenarioTest):
         self.assertEqual(first.code, 0)
         self.assertEqual(world.downloads(), 1)
         self.assertEqual(self.uv_calls(), [
-            (["python", "install", "3.13"], EN_INDEX, BUNDLE_PY_URL),
+            (PY_INSTALL, EN_INDEX, BUNDLE_PY_URL),
             self.venv_call(EN_INDEX, EN_PY_MIRROR),
             (self.pip(offline=True), EN_INDEX, EN_PY_MIRROR),
         ])
@@ -158,7 +173,7 @@ class BundleRunTest(ScenarioTest):
                                   DEPS_DONE))
         self.assertEqual(first.code, 0)
         self.assertEqual(self.uv_calls(), [
-            (["python", "install", "3.13"], CN_INDEX, BUNDLE_PY_URL),
+            (PY_INSTALL, CN_INDEX, BUNDLE_PY_URL),
             self.venv_call(),
             (self.pip(offline=True), CN_INDEX, CN_PY_MIRROR),
             (self.pip(offline=False), EN_INDEX, EN_PY_MIRROR),
@@ -176,8 +191,8 @@ class BundleRunTest(ScenarioTest):
                                   DEPS_BANNER, DEPS_BUNDLED, DEPS_DONE))
         self.assertEqual(first.code, 0)
         self.assertEqual(self.uv_calls(), [
-            (["python", "install", "3.13"], CN_INDEX, BUNDLE_PY_URL),
-            (["python", "install", "3.13"], CN_INDEX, CN_PY_MIRROR),
+            (PY_INSTALL, CN_INDEX, BUNDLE_PY_URL),
+            (PY_INSTALL, CN_INDEX, CN_PY_MIRROR),
             self.venv_call(),
             (self.pip(offline=True), CN_INDEX, CN_PY_MIRROR),
         ])

@@ -6,7 +6,7 @@ from harness import failure_report
 from scenario import (CN_INDEX, CN_PY_MIRROR, DEPS_BANNER, DEPS_DONE, DIRECT_BASE, EN_INDEX, EN_PY_MIRROR,
                       PROXY1_BASE, PROXY2_BASE, PY_BANNER, VENV_BANNER, ScenarioTest, download_lines, e2e_install,
                       tagged)
-from scenario import hs
+from scenario import NO_CONFIG, PY_INSTALL, hs
 
 
 def deep_folder_name(units):
@@ -52,8 +52,8 @@ class FullRunTest(ScenarioTest):
         index, mirror = (CN_INDEX, CN_PY_MIRROR) if primary == "cn" else (EN_INDEX, EN_PY_MIRROR)
         venv_python = p["venv"] + "\\Scripts\\python.exe"
         return python_attempts + [
-            (["venv", "--python", p["managed"] + "\\python.exe", p["venv"]], index, mirror),
-            (["pip", "install", "--python", venv_python, p["app"]], index, mirror),
+            (["venv", "--python", p["managed"] + "\\python.exe", p["venv"], NO_CONFIG], index, mirror),
+            (["pip", "install", "--python", venv_python, p["app"], NO_CONFIG], index, mirror),
         ]
 
     def test_first_start_reaching_only_the_international_network_then_a_quiet_second_start(self):
@@ -80,7 +80,7 @@ class FullRunTest(ScenarioTest):
         self.assertEqual(first.code, 7)
         records = world.records()
         self.assert_uv_records(records, self.first_start_calls(
-            p, [(["python", "install", "3.13"], EN_INDEX, EN_PY_MIRROR)], "en"))
+            p, [(PY_INSTALL, EN_INDEX, EN_PY_MIRROR)], "en"))
         self.assertEqual(records[0]["UV_PYTHON_INSTALL_DIR"], p["python_dir"])
         self.assertEqual(records[0]["UV_CACHE_DIR"], p["cache"])
         app = [r for r in records if r["program"] == "python"]
@@ -136,8 +136,8 @@ class FullRunTest(ScenarioTest):
         self.assertEqual(result.text, expected)
         self.assertEqual(result.code, 0)
         self.assert_uv_records(world.records(), self.first_start_calls(p, [
-            (["python", "install", "3.13"], CN_INDEX, CN_PY_MIRROR),
-            (["python", "install", "3.13"], EN_INDEX, EN_PY_MIRROR),
+            (PY_INSTALL, CN_INDEX, CN_PY_MIRROR),
+            (PY_INSTALL, EN_INDEX, EN_PY_MIRROR),
         ], "cn"))
         self.assertFalse((install.data_dir / "net.edition").exists())
 

@@ -6,7 +6,7 @@ import unittest
 
 from harness import failure_report
 from scenario import (CN_INDEX, DEPS_BANNER, DEPS_DONE, DIRECT_BASE, EN_INDEX, EN_PY_MIRROR, PY_BANNER, VENV_BANNER,
-                      ScenarioTest, download_lines, e2e_install, tagged)
+                      NO_CONFIG, ScenarioTest, download_lines, e2e_install, tagged)
 
 HASH_A = "--hash=sha256:946d195a0d259cbba61165e88e65941f16e9b36ea6ddb97f00452bae8b1287d3"
 HASH_B = "--hash=sha256:12f65c9b470abda6dc35cf8e63cc574b1c52b11df2c86030af0ac09b01b13ea9"
@@ -28,8 +28,8 @@ class LockedDependenciesTest(ScenarioTest):
         self.venv = f"{inst}\\.kestrova\\quorrel\\venv"
         app = f"{inst}\\apps\\quorrel"
         python = self.venv + "\\Scripts\\python.exe"
-        self.sync = ["pip", "sync", "--python", python, "--require-hashes", app + "\\requirements.lock"]
-        self.install = ["pip", "install", "--python", python, "--no-deps", app]
+        self.sync = ["pip", "sync", "--python", python, "--require-hashes", app + "\\requirements.lock", NO_CONFIG]
+        self.install = ["pip", "install", "--python", python, "--no-deps", app, NO_CONFIG]
         return install
 
     def uv_calls(self):

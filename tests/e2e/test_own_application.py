@@ -6,7 +6,8 @@ import unittest
 
 from harness import App, BUILD_DIR, QUORREL, failure_report
 from pe_version import version_strings
-from scenario import DIRECT_BASE, E2E_EXE, PROXY1_BASE, PROXY2_BASE, ScenarioTest, e2e_install, hs, tagged
+from scenario import (DIRECT_BASE, E2E_EXE, NO_CONFIG, PROXY1_BASE, PROXY2_BASE, PY_INSTALL, ScenarioTest, e2e_install,
+                      hs, tagged)
 
 INKWELL = App("inkwell", "Inkwell 墨水", "inkwell_app")
 INKWELL_EXE = BUILD_DIR / "tests" / "InkwellE2E.exe"
@@ -46,12 +47,12 @@ class OwnApplicationTest(ScenarioTest):
         self.assertEqual(first.code, 5)
         records = world.records()
         self.assertEqual([r["args"] for r in records if r["program"] == "uv"], [
-            ["python", "install", "3.13"],
-            ["venv", "--python", MANAGED + "\\python.exe", venv],
+            PY_INSTALL,
+            ["venv", "--python", MANAGED + "\\python.exe", venv, NO_CONFIG],
             # The sample ships requirements.lock.
             ["pip", "sync", "--python", venv + "\\Scripts\\python.exe", "--require-hashes",
-             app_dir + "\\requirements.lock"],
-            ["pip", "install", "--python", venv + "\\Scripts\\python.exe", "--no-deps", app_dir],
+             app_dir + "\\requirements.lock", NO_CONFIG],
+            ["pip", "install", "--python", venv + "\\Scripts\\python.exe", "--no-deps", app_dir, NO_CONFIG],
         ])
         self.assertEqual([(r["exe"], r["args"], r["KESTROVA_APP_VERSION"], r["__PYVENV_LAUNCHER__"])
                           for r in records if r["program"] == "python"],

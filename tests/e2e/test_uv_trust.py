@@ -1,5 +1,5 @@
 """Whether uv asks Windows about certificates, under Wine against the loopback
-servers, whose test CA Wine trusts (the sandbox adds it) and Mozilla's list
+servers, whose test CA Wine trusts (the sandbox adds it) and uv's own list
 does not hold: before the Python and the dependency step the launcher checks
 the host each reaches first (a HEAD, which the servers record apart from the
 downloads) unless the uv download met that host already."""
