@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -107,7 +108,17 @@ TEST(ProxyResolution, DecisionTable) {
         {"PROXY a:1; DIRECT", {}, none, script, answers("a:1;DIRECT"), kNoWpad, via("a:1"), through_a, script_twice},
         {"PROXY a:1 with a bypass list", {}, none, script, answers("a:1", "*.corp"), kNoWpad, via("a:1", "*.corp"),
          {{L"HTTPS_PROXY", L"http://a:1"}, {L"HTTP_PROXY", L"http://a:1"}, {L"NO_PROXY", L".corp"}}, script_twice},
-        {"DIRECT wins over the fixed proxy", {}, fixed, script, answers(""), kNoWpad, via(""), {}, script_twice},
+        // uv would take the fixed proxy itself: it is told to go direct too.
+        {"DIRECT wins over the fixed proxy", {}, fixed, script, answers(""), kNoWpad, via(""), {{L"NO_PROXY", L"*"}},
+         script_twice},
+        {"DIRECT beside a fixed proxy this client cannot use", {}, {true, "socks5://s:8", ""}, script, answers(""),
+         kNoWpad, via(""), {{L"NO_PROXY", L"*"}}, script_twice},
+        {"DIRECT beside a fixed proxy, the user's NO_PROXY decides", {{"NO_PROXY", "x.example"}}, fixed, script,
+         answers(""), kNoWpad, via(""), {}, script_twice},
+        {"DIRECT beside a fixed proxy, even a blank NO_PROXY decides", {{"no_proxy", ""}}, fixed, script,
+         answers(""), kNoWpad, via(""), {}, script_twice},
+        {"DIRECT and no fixed proxy: nothing", {}, {false, "s:8", ""}, script, answers(""), kNoWpad, via(""), {},
+         script_twice},
         {"script fails: the fixed proxy, once", {}, fixed, script, kNoScript, kNoWpad, via("s:8", fixed.override_list),
          through_s, {"script " + kUrl}},
         {"script fails, no fixed proxy: direct", {}, none, script, kNoScript, kNoWpad, via(""), {}, {"script " + kUrl}},
@@ -141,7 +152,7 @@ TEST(ProxyResolution, DecisionTable) {
         windows.detect = c.detect;
         ProxyResolver resolver(windows.ops());
         EXPECT_EQ(resolver.proxy_for(kUrl), c.request);
-        EXPECT_EQ(resolver.uv_variables(kIndex), c.uv);
+        EXPECT_EQ(resolver.uv_variables(kIndex, kIndex), c.uv);
         EXPECT_EQ(windows.asked, c.asked);
         // The Windows settings are read only when no variable decides.
         EXPECT_EQ(windows.settings_read, proxy_variable_set(c.variables) ? 0 : 1);
@@ -192,6 +203,50 @@ TEST(ProxyResolution, AWorkerThatCannotStartIsAFailure) {
     ProxyResolver resolver(std::move(ops));
     EXPECT_EQ(resolver.proxy_for(kUrl), via(""));
     EXPECT_TRUE(windows.asked.empty());
+}
+
+// NO_PROXY=* goes to a step's runs only when the launcher goes direct to the
+// host the step reaches first (the mirror for Python, the index for the
+// dependencies) while the fixed proxy is on; the index decides the proxy.
+TEST(ProxyResolution, UvIsKeptDirectWhereTheLauncherGoesDirectBesideTheFixedProxy) {
+    const MirrorSet& set = mirror_set(NetEdition::Domestic);
+    const Variables direct = {{L"NO_PROXY", L"*"}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> proxied;  // hosts the script answers "a:1" for; DIRECT elsewhere
+        UvReach reach;
+        Variables uv;
+    };
+    const std::vector<Case> cases = {
+        {"Python step, both direct", {}, UvReach::PythonMirror, direct},
+        {"Python step, the mirror through the script's proxy", {url_host(set.python_install_mirror_url)},
+         UvReach::PythonMirror, {}},
+        {"dependency step, the index direct", {url_host(set.python_install_mirror_url)}, UvReach::Index, direct},
+        {"dependency step, the index through the script's proxy", {url_host(set.pypi_index_url)}, UvReach::Index,
+         {{L"HTTPS_PROXY", L"http://a:1"}, {L"HTTP_PROXY", L"http://a:1"}}},
+        {"a command that reaches nothing goes by the index", {}, UvReach::Nothing, direct},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindows windows;
+        windows.fixed = {true, "s:8", ""};
+        windows.automatic = {kScript, false};
+        ProxyOps ops = windows.ops();
+        ops.find = [&](const std::string& url, const std::string&, std::chrono::milliseconds) {
+            const bool through = std::find(c.proxied.begin(), c.proxied.end(), url_host(url)) != c.proxied.end();
+            return answers(through ? "a:1" : "");
+        };
+        FakeChildren children;
+        RunEffects effects(children.runner(), std::move(ops));
+        EditionOnFirstUse edition(set, mirror_set(NetEdition::International));
+        ASSERT_TRUE(run_uv_step({L"D:\\uv.exe", L"D:\\python", L"D:\\cache", edition, effects}, {L"x"}, "步骤", c.reach));
+        ASSERT_EQ(children.started.size(), 1u);
+        Variables seen;
+        for (const wchar_t* name : {L"HTTPS_PROXY", L"HTTP_PROXY", L"NO_PROXY"}) {
+            if (const std::wstring* value = child_env(children.started[0], name)) seen.emplace_back(name, *value);
+        }
+        EXPECT_EQ(seen, c.uv);
+    }
 }
 
 // Each uv attempt gets the proxy of its own edition's index.

@@ -23,14 +23,17 @@ Result<std::uint32_t> run_uv_with(const UvSetup& uv, const std::vector<std::wstr
     // decides index, mirror, trust and proxy itself.
     child.arguments.push_back(L"--no-config");
     apply_uv_environment(child, uv.managed_python_dir, uv.uv_cache_dir, set);
-    // uv reads no Windows proxy settings: it gets the proxy the launcher
-    // would use for the index, unless a proxy variable already decides.
-    for (auto& [name, value] : with_proxy ? uv.effects.proxies.uv_variables(set.pypi_index_url)
+    // Without a proxy variable uv reads the fixed proxy of the Internet
+    // Settings (ProxyEnable, ProxyServer, ProxyOverride) but never a proxy
+    // script: it gets the proxy the launcher would use for the index, or is
+    // kept direct where the launcher goes direct, unless a variable decides.
+    // The host the command reaches first (the index when it reaches none).
+    const std::string& first = reach == UvReach::PythonMirror ? set.python_install_mirror_url : set.pypi_index_url;
+    for (auto& [name, value] : with_proxy ? uv.effects.proxies.uv_variables(set.pypi_index_url, first)
                                           : std::vector<std::pair<std::wstring, std::wstring>>{}) {
         set_child_env(child, std::move(name), std::move(value));
     }
     if (reach != UvReach::Nothing) {
-        const std::string& first = reach == UvReach::Index ? set.pypi_index_url : set.python_install_mirror_url;
         for (auto& [name, value] : uv.effects.trust.uv_variables(first)) {
             set_child_env(child, std::move(name), std::move(value));
         }
