@@ -210,6 +210,15 @@ DEPS_BANNER = "正在安装依赖（首次运行或 app 源码变化）..."
 DEPS_DONE = "依赖安装完成"
 
 
+def international_first_start(install, drive):
+    """The console of a first start with KESTROVA_NET=en that downloads uv
+    directly and runs every step once."""
+    venv = install.exe_win.rsplit("\\", 1)[0] + "\\.kestrova\\quorrel\\venv"
+    return tagged("网络偏好: 国际（环境变量 KESTROVA_NET）") + download_lines("国际", [(DIRECT_BASE, None)], drive) + tagged(
+        PY_BANNER, "使用国际网络下载安装 Python 3.13 ...", VENV_BANNER, f"Python 环境就绪: {venv}", DEPS_BANNER,
+        "使用国际网络安装依赖 ...", DEPS_DONE)
+
+
 def download_lines(label, bases_and_failures, drive):
     """Banner and mirror line per attempt, the failure line where given, then
     the ready line when the last attempt succeeded (failure None)."""

@@ -10,8 +10,8 @@ import time
 import unittest
 
 from harness import BUILD_DIR, WINE_RUN, wine_env
-from scenario import (DEPS_BANNER, DEPS_DONE, DIRECT_BASE, E2E_ARCHIVE, PY_BANNER, VENV_BANNER, ScenarioTest,
-                      download_lines, e2e_install, serve_archive, serve_held, tagged, win)
+from scenario import (E2E_ARCHIVE, ScenarioTest, e2e_install, international_first_start, serve_archive, serve_held,
+                      tagged, win)
 
 HOLDFILE = BUILD_DIR / "tests" / "fixtures" / "holdfile" / "holdfile.exe"
 SCANNER = BUILD_DIR / "tests" / "fixtures" / "scanner" / "scanner.exe"
@@ -30,10 +30,7 @@ def wait_for(predicate, seconds=30):
 
 
 def first_start_text(install):
-    venv = install.exe_win.rsplit("\\", 1)[0] + "\\.kestrova\\quorrel\\venv"
-    return PREFERENCE + download_lines("国际", [(DIRECT_BASE, None)], "Q") + tagged(
-        PY_BANNER, "使用国际网络下载安装 Python 3.13 ...", VENV_BANNER, f"Python 环境就绪: {venv}", DEPS_BANNER,
-        "使用国际网络安装依赖 ...", DEPS_DONE)
+    return international_first_start(install, "Q")
 
 
 class FaultsTest(ScenarioTest):

@@ -1,7 +1,9 @@
 """The user's Windows settings name only a proxy script, as companies and the
 "PAC mode" of proxy clients set them: a first start downloads through the
 proxy the script names, uv is told about it, and the console reads as a
-direct first start. A script that cannot be fetched changes nothing.
+direct first start. A script that cannot be fetched changes nothing. Beside
+a fixed proxy that is on, a script answering DIRECT keeps uv direct too (uv
+would read that fixed proxy itself), unless the user set a proxy variable.
 
 Wine keeps the settings in the user's registry, so these runs use a prefix
 of their own: its own registry, the test prefix's C: and one drive letter."""
@@ -16,8 +18,7 @@ import unittest
 from pathlib import Path
 
 from harness import BUILD_DIR
-from scenario import (DEPS_BANNER, DEPS_DONE, DIRECT_BASE, GITHUB, PY_BANNER, VENV_BANNER, ScenarioTest,
-                      download_lines, e2e_install, hs, tagged)
+from scenario import GITHUB, ScenarioTest, e2e_install, hs, international_first_start
 
 SCRIPT_PORT = 47464
 CONNECT_PORT = 47463
@@ -28,24 +29,27 @@ SCRIPT = ("function FindProxyForURL(url, host) {\n"
           f"    return \"PROXY {PROXY}; DIRECT\";\n"
           "  return \"DIRECT\";\n"
           "}\n").encode()
+DIRECT_SCRIPT = b"function FindProxyForURL(url, host) {\n  return \"DIRECT\";\n}\n"
 ECHOED = ("HTTPS_PROXY", "HTTP_PROXY", "NO_PROXY")
-CONNECTIONS_KEY = "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Internet Settings\\\\Connections"
+SETTINGS_KEY = "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Internet Settings"
+CONNECTIONS_KEY = SETTINGS_KEY + "\\\\Connections"
 
 
-def connection_settings(script_url):
-    """DefaultConnectionSettings naming only a script: direct otherwise, no
-    fixed proxy, no auto-detection."""
+def connection_settings(script_url, fixed=""):
+    """DefaultConnectionSettings naming a script, and the fixed proxy when
+    given: direct otherwise, no auto-detection."""
     def text(value):
         data = value.encode()
         return struct.pack("<I", len(data)) + data
-    return struct.pack("<III", 0x46, 1, 0x1 | 0x4) + text("") + text("") + text(script_url)
+    flags = 0x1 | 0x4 | (0x2 if fixed else 0)
+    return struct.pack("<III", 0x46, 1, flags) + text(fixed) + text("") + text(script_url)
 
 
 class PrivatePrefix:
     """A Wine prefix with the test prefix's C:, one drive and Z:, and a
     registry of its own holding the user's connection settings."""
 
-    def __init__(self, where, drive, settings):
+    def __init__(self, where, drive, settings, fixed=""):
         shared = Path(os.environ.get("KESTROVA_WINEPREFIX", BUILD_DIR / "wineprefix"))
         self.path = Path(where) / "prefix"
         self.path.mkdir()
@@ -54,6 +58,10 @@ class PrivatePrefix:
         value = ",".join(f"{b:02x}" for b in settings)
         user = (shared / "user.reg").read_text(encoding="latin-1")
         user += f"\n[{CONNECTIONS_KEY}] 1797491357\n\"DefaultConnectionSettings\"=hex:{value}\n"
+        if fixed:
+            # Where Windows keeps the fixed proxy for programs that read it
+            # themselves, as the launcher and uv do.
+            user += f"\n[{SETTINGS_KEY}] 1797491357\n\"ProxyEnable\"=dword:00000001\n\"ProxyServer\"=\"{fixed}\"\n"
         (self.path / "user.reg").write_text(user, encoding="latin-1")
         os.symlink(shared / "drive_c", self.path / "drive_c")
         dos = self.path / "dosdevices"
@@ -94,26 +102,27 @@ class ScriptProxyTest(ScenarioTest):
     DRIVE = "v"
 
     def first_start(self, install):
-        venv = install.exe_win.rsplit("\\", 1)[0] + "\\.kestrova\\quorrel\\venv"
-        return (tagged("网络偏好: 国际（环境变量 KESTROVA_NET）") + download_lines("国际", [(DIRECT_BASE, None)], "V")
-                + tagged(PY_BANNER, "使用国际网络下载安装 Python 3.13 ...", VENV_BANNER, f"Python 环境就绪: {venv}",
-                         DEPS_BANNER, "使用国际网络安装依赖 ...", DEPS_DONE)).encode()
+        return international_first_start(install, "V").encode()
 
     def test_the_script_decides_the_download_and_uv(self):
-        # (case, script served, variables set, tunnels, what uv sees under ECHOED)
+        # (case, script served, fixed proxy on, variables set, tunnels, what uv sees under ECHOED)
         through = f"http://{PROXY}"
         cases = (
-            ("script names the proxy", SCRIPT, {}, [f"localhost:{GITHUB}"], (through, through, None)),
-            ("a NO_PROXY of the user stays", SCRIPT, {"NO_PROXY": "intra.example"}, [f"localhost:{GITHUB}"],
+            ("script names the proxy", SCRIPT, "", {}, [f"localhost:{GITHUB}"], (through, through, None)),
+            ("a NO_PROXY of the user stays", SCRIPT, "", {"NO_PROXY": "intra.example"}, [f"localhost:{GITHUB}"],
              (through, through, "intra.example")),
-            ("script missing: direct, nothing said", b"", {}, [], (None, None, None)),
+            ("script missing: direct, nothing said", b"", "", {}, [], (None, None, None)),
+            ("script says DIRECT beside the fixed proxy: uv kept direct", DIRECT_SCRIPT, PROXY, {}, [],
+             (None, None, "*")),
+            ("the same with the user's NO_PROXY: theirs decides", DIRECT_SCRIPT, PROXY, {"NO_PROXY": "intra.example"},
+             [], (None, None, "intra.example")),
         )
-        for name, script, variables, tunnels, seen in cases:
+        for name, script, fixed, variables, tunnels, seen in cases:
             with self.subTest(name):
                 self.drive.clear()
                 world = self.make_world(international=False, domestic=False)
                 prefix = PrivatePrefix(tempfile.mkdtemp(dir=self.tmp), self.drive,
-                                       connection_settings(f"http://127.0.0.1:{SCRIPT_PORT}/proxy.pac"))
+                                       connection_settings(f"http://127.0.0.1:{SCRIPT_PORT}/proxy.pac", fixed), fixed)
                 proxy = hs.ConnectProxy(CONNECT_PORT)
                 scripts = ScriptServer(script)
                 try:
