@@ -47,7 +47,7 @@ class OwnApplicationTest(ScenarioTest):
         records = world.records()
         self.assertEqual([r["args"] for r in records if r["program"] == "uv"], [
             ["python", "install", "3.13"],
-            ["venv", "--python", MANAGED + "\\python.exe", venv],
+            ["venv", "--clear", "--force", "--python", MANAGED + "\\python.exe", venv],
             # The sample ships requirements.lock.
             ["pip", "sync", "--python", venv + "\\Scripts\\python.exe", "--require-hashes",
              app_dir + "\\requirements.lock"],
