@@ -50,14 +50,3 @@ void FileLock::release() {
     UnlockFileEx(handle_.get(), 0, kAllLow, kAllHigh, &at);
     held_ = false;
 }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = std::move(other.handle_);
-        held_ = std::exchange(other.held_, false);
-    }
-    return *this;
-}
-
-FileLock::~FileLock() { release(); }

@@ -20,8 +20,15 @@ public:
 
     FileLock(FileLock&& other) noexcept
         : handle_(std::move(other.handle_)), held_(std::exchange(other.held_, false)) {}
-    FileLock& operator=(FileLock&& other) noexcept;
-    ~FileLock();
+    FileLock& operator=(FileLock&& other) noexcept {
+        if (this != &other) {
+            release();
+            handle_ = std::move(other.handle_);
+            held_ = std::exchange(other.held_, false);
+        }
+        return *this;
+    }
+    ~FileLock() { release(); }
 
 private:
     explicit FileLock(FileHandle handle) : handle_(std::move(handle)) {}

@@ -20,14 +20,3 @@ Status FileLock::take() {
 }
 
 void FileLock::release() { held_ = false; }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = std::move(other.handle_);
-        held_ = std::exchange(other.held_, false);
-    }
-    return *this;
-}
-
-FileLock::~FileLock() { release(); }
