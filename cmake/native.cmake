@@ -52,6 +52,7 @@ include(GoogleTest)
 # itself) run only under Wine; every other tests/*_test.cpp runs here too.
 set(KESTROVA_WINDOWS_ONLY_TESTS
   console_lines_test    # swaps the real standard-error handle
+  file_lock_test        # byte-range locks of the real file system
   file_replace_test     # rename and delete semantics of the real file system
   internet_settings_test  # the registry
   sha256_test           # CNG

@@ -12,6 +12,7 @@
 #include "support/console_capture.hpp"
 #include "support/fake_children.hpp"
 #include "support/test_support.hpp"
+#include "support/venv_fixture.hpp"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(BundleSteps, BundleAttemptFirstAndTheEditionOnlyWhenTheNetworkIsNeeded) {
 
         children.results.assign(c.results.begin(), c.results.end());
         if (c.step == Step::Venv) {
-            children.on_start = [&](const ChildProcess&) { put(venv_python, "MZ"); };
+            children.on_start = [&](const ChildProcess&) { make_complete_venv(layout, python_dir); };
         }
         ScopedConsoleCapture console;
         Status result = c.step == Step::Python         ? ensure_managed_python(uv)

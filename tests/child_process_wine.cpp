@@ -279,6 +279,7 @@ TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
     const std::wstring managed = python_dir + L"\\cpython-3.13.5-windows-x86_64-none";
     EXPECT_TRUE(path_exists(managed + L"\\pythonw.exe"));
     EXPECT_TRUE(path_exists(venv + L"\\Scripts\\pythonw.exe"));
+    EXPECT_TRUE(path_exists(venv + L"\\pyvenv.cfg"));
     EXPECT_FALSE(path_exists(venv + L"\\app.stamp"));
     EXPECT_EQ(console.text(),
               "[Quorrel] 正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）...\n"
@@ -300,7 +301,7 @@ TEST_F(ChildProcessTest, PythonEnvironmentWithTheUvStandIn) {
     const std::string en_env = "\"UV_DEFAULT_INDEX\":" + json(to_wide(en().pypi_index_url)) +
                                ",\"UV_PYTHON_INSTALL_MIRROR\":" + json(to_wide(en().python_install_mirror_url)) + dirs;
     const Args install = {L"python", L"install", L"--no-bin", L"--no-registry", L"3.13", L"--no-config"};
-    const Args make_venv = {L"venv", L"--python", managed + L"\\python.exe", venv, L"--no-config"};
+    const Args make_venv = {L"venv", L"--clear", L"--force", L"--python", managed + L"\\python.exe", venv, L"--no-config"};
     const Args pip = {L"pip", L"install", L"--python", venv_python, app, L"--no-config"};
     const std::string expected[] = {
         "{\"program\":\"uv\",\"args\":" + json_list(install) + "," + cn_env,

@@ -9,6 +9,7 @@
 #include "support/fake_children.hpp"
 #include "support/quiet_trust.hpp"
 #include "support/test_support.hpp"
+#include "support/venv_fixture.hpp"
 
 namespace {
 
@@ -113,10 +114,13 @@ TEST(EnsureManagedPythonTest, BothEditionsFailingEndsTheStep) {
     EXPECT_EQ(render_error_chain(result.error()), "下载安装 Python 3.13失败（退出码 9），请检查网络后重试");
 }
 
+// What the venv folder holds before the step.
+enum class Venv { None, Complete, InterpreterOnly, FilesOnly, ConfigAndStampOnly, HomeGone };
+
 struct VenvCase {
     const char* name;
     bool managed_present;
-    bool venv_present;
+    Venv venv;
     Result<std::uint32_t> uv_result;
     bool uv_creates_venv;
     std::string console;
@@ -126,15 +130,23 @@ struct VenvCase {
 
 TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
     const std::string banner = "[Quorrel] 创建 Python 环境（venv）...\n";
+    const std::string built = banner + "[Quorrel] Python 环境就绪: {venv}\n";
     const VenvCase cases[] = {
-        {"created", true, false, 0u, true, banner + "[Quorrel] Python 环境就绪: {venv}\n", std::nullopt, 1},
-        {"already there", true, true, 0u, false, "", std::nullopt, 0},
-        {"venv there, no managed Python", false, true, 0u, false, "", std::nullopt, 0},
-        {"no managed Python", false, false, 0u, false, "", "{not_found}", 0},
-        {"uv exits 4", true, false, 4u, false, banner, "Python 环境创建失败（uv venv 退出码 4）", 1},
-        {"uv exits 0 without an interpreter", true, false, 0u, false, banner,
+        {"created", true, Venv::None, 0u, true, built, std::nullopt, 1},
+        {"already there", true, Venv::Complete, 0u, false, "", std::nullopt, 0},
+        {"venv there, no managed Python", false, Venv::Complete, 0u, false, "", std::nullopt, 0},
+        {"interpreter, no pyvenv.cfg", true, Venv::InterpreterOnly, 0u, true, built, std::nullopt, 1},
+        {"files, no pyvenv.cfg", true, Venv::FilesOnly, 0u, true, built, std::nullopt, 1},
+        {"pyvenv.cfg and stamp, no interpreter", true, Venv::ConfigAndStampOnly, 0u, true, built, std::nullopt, 1},
+        {"pyvenv.cfg whose home is gone", true, Venv::HomeGone, 0u, true, built, std::nullopt, 1},
+        {"half-made, no managed Python", false, Venv::InterpreterOnly, 0u, false, "", "{not_found}", 0},
+        {"no managed Python", false, Venv::None, 0u, false, "", "{not_found}", 0},
+        {"uv exits 4", true, Venv::None, 4u, false, banner, "Python 环境创建失败（uv venv 退出码 4）", 1},
+        {"uv exits 0 without an interpreter", true, Venv::None, 0u, false, banner,
          "Python 环境创建失败（uv venv 退出码 0）", 1},
-        {"uv cannot start", true, false, std::unexpected(os_error(2)), false, banner,
+        {"uv exits 0 leaving the venv half-made", true, Venv::InterpreterOnly, 0u, false, banner,
+         "Python 环境创建失败（uv venv 退出码 0）", 1},
+        {"uv cannot start", true, Venv::None, std::unexpected(os_error(2)), false, banner,
          "启动 uv venv 失败: " + render_error_chain(os_error(2)), 1},
     };
     for (const auto& c : cases) {
@@ -143,12 +155,26 @@ TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
         const RunLayout layout = make_run_layout(dir / L"data", dir.path());
         const std::wstring& python_dir = layout.managed_python_dir;
         const std::wstring& venv_dir = layout.venv_dir;
-        if (c.managed_present) make_interpreter(python_dir + L"\\cpython-3.13.5");
-        if (c.venv_present) make_interpreter(venv_dir + L"\\Scripts");
+        const std::wstring managed = python_dir + L"\\cpython-3.13.5";
+        if (c.managed_present) make_interpreter(managed);
+        switch (c.venv) {
+            case Venv::None: break;
+            case Venv::Complete: make_complete_venv(layout, dir.path()); break;
+            case Venv::InterpreterOnly: make_venv_interpreter(layout); break;
+            case Venv::FilesOnly:
+                ASSERT_TRUE(create_directories(venv_dir + L"\\Lib"));
+                put_file(venv_dir + L"\\Lib\\a.py", "");
+                break;
+            case Venv::ConfigAndStampOnly:
+                make_venv_config(layout, managed);
+                put_file(layout.stamp_file, "stamp");
+                break;
+            case Venv::HomeGone: make_complete_venv(layout, dir / L"gone"); break;
+        }
         FakeChildren children;
         RunEffects effects(children.runner());
         children.results = {c.uv_result};
-        if (c.uv_creates_venv) children.on_start = [&](const ChildProcess&) { make_interpreter(venv_dir + L"\\Scripts"); };
+        if (c.uv_creates_venv) children.on_start = [&](const ChildProcess&) { make_complete_venv(layout, managed); };
         ScopedConsoleCapture console;
 
         auto result = ensure_venv({L"U:\\uv.exe", python_dir, L"C:\\cache", en_first, effects}, layout);
@@ -164,12 +190,12 @@ TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
         } else {
             EXPECT_TRUE(result) << render_error_chain(result.error());
         }
+        EXPECT_EQ(venv_complete(layout), !c.error.has_value());
         ASSERT_EQ(children.started.size(), c.uv_runs);
         if (c.uv_runs) {
             const auto& child = children.started[0];
-            EXPECT_EQ(child.arguments, (std::vector<std::wstring>{L"venv", L"--python",
-                                                                  python_dir + L"\\cpython-3.13.5\\python.exe", venv_dir,
-                                                                  L"--no-config"}));
+            EXPECT_EQ(child.arguments, (std::vector<std::wstring>{L"venv", L"--clear", L"--force", L"--python",
+                                                                  managed + L"\\python.exe", venv_dir, L"--no-config"}));
             EXPECT_EQ(*child_env(child, L"UV_DEFAULT_INDEX"), to_wide(en().pypi_index_url));
             EXPECT_EQ(*child_env(child, L"UV_PYTHON_INSTALL_MIRROR"), to_wide(en().python_install_mirror_url));
             EXPECT_EQ(*child_env(child, L"UV_CACHE_DIR"), L"C:\\cache");

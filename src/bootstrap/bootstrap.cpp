@@ -4,6 +4,7 @@
 #include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/dependencies.hpp"
 #include "bootstrap/gui_launch.hpp"
+#include "bootstrap/provisioning.hpp"
 #include "bootstrap/python_env.hpp"
 #include "bootstrap/run_effects.hpp"
 #include "bootstrap/uv_download.hpp"
@@ -51,24 +52,43 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     RunEffects effects;
     if (parts.desktop) effects.desktop = parts.desktop();
 
-    // 6. uv.
-    if (auto uv = ensure_uv(s.layout, s.bundle, edition, effects); !uv) return std::unexpected(std::move(uv.error()));
+    // What this start must provision is decided without the lock, which a
+    // start finding everything in place never takes; the digest of the
+    // sources is computed once, here.
+    const Result<SourceStamp> stamp = compute_source_stamp(s.app_dir);
+    std::optional<FileLock> provisioning;
+    if (!all_in_place(s.layout, stamp)) {
+        auto lock = hold_provision_lock(s.layout);
+        if (!lock) return std::unexpected(std::move(lock.error()));
+        provisioning = std::move(*lock);
+    }
+
+    // 6. uv; each step from here checks again under the lock.
+    if (provisioning) {
+        if (auto uv = ensure_uv(s.layout, s.bundle, edition, effects); !uv) {
+            return std::unexpected(std::move(uv.error()));
+        }
+    }
 
     // 7. Venv paths: in the layout.
 
     // 8. uv cache directory, chosen only after the download, which does not use it.
     s.uv_cache_dir = pick_shared_dir(s.data_dir, L"UV_CACHE", L"cache", kSharedCacheHint);
 
-    // 9. Managed Python; from here on every uv run takes the same setup.
-    const UvSetup uv{s.layout.uv_exe, s.layout.managed_python_dir, s.uv_cache_dir, edition, effects, s.bundle};
-    if (auto python = ensure_managed_python(uv); !python) return std::unexpected(std::move(python.error()));
+    if (provisioning) {
+        // 9. Managed Python; from here on every uv run takes the same setup.
+        const UvSetup uv{s.layout.uv_exe, s.layout.managed_python_dir, s.uv_cache_dir, edition, effects, s.bundle};
+        if (auto python = ensure_managed_python(uv); !python) return std::unexpected(std::move(python.error()));
 
-    // 10. Virtual environment.
-    if (auto venv = ensure_venv(uv, s.layout); !venv) return std::unexpected(std::move(venv.error()));
+        // 10. Virtual environment.
+        if (auto venv = ensure_venv(uv, s.layout); !venv) return std::unexpected(std::move(venv.error()));
 
-    // 11. Dependencies, whether or not the venv was just created.
-    if (auto deps = ensure_dependencies(uv, s.app_dir, s.layout); !deps) {
-        return std::unexpected(std::move(deps.error()));
+        // 11. Dependencies, whether or not the venv was just created.
+        if (auto deps = ensure_dependencies(uv, s.app_dir, s.layout, stamp); !deps) {
+            return std::unexpected(std::move(deps.error()));
+        }
+        // The application may run for hours; another start need not wait for it.
+        provisioning.reset();
     }
 
     // 12. Version text (never fails, prints nothing).

@@ -8,7 +8,6 @@
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
-#include "storage/source_stamp.hpp"
 
 namespace {
 
@@ -46,15 +45,22 @@ std::vector<Command> offline(std::vector<Command> commands, const std::wstring& 
 
 }  // namespace
 
-Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const RunLayout& layout) {
-    auto computed = compute_source_stamp(app_dir);
-    if (!computed) return std::unexpected(std::move(computed.error()));
-    const std::string stamp = computed->text();
-
-    const std::wstring& stamp_file = layout.stamp_file;
-    auto stored = read_file(stamp_file);
+bool stamp_current(const RunLayout& layout, const SourceStamp& stamp) {
+    auto stored = read_file(layout.stamp_file);
     // The stamp is UTF-8, so an equal stored text is too.
-    if (stored && *stored == stamp) return {};
+    return stored && *stored == stamp.text();
+}
+
+Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const RunLayout& layout) {
+    return ensure_dependencies(uv, app_dir, layout, compute_source_stamp(app_dir));
+}
+
+Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const RunLayout& layout,
+                           const Result<SourceStamp>& computed) {
+    if (!computed) return std::unexpected(computed.error());
+    if (stamp_current(layout, *computed)) return {};
+    const std::string stamp = computed->text();
+    const std::wstring& stamp_file = layout.stamp_file;
 
     auto commands = install_commands(app_dir, layout.venv_python);
     if (!commands) return std::unexpected(std::move(commands.error()));

@@ -7,6 +7,7 @@
 #include "conventions/file_url.hpp"
 #include "conventions/path_order.hpp"
 #include "conventions/paths.hpp"
+#include "conventions/pyvenv_cfg.hpp"
 #include "conventions/utf.hpp"
 #include "platform/files.hpp"
 
@@ -56,18 +57,32 @@ Status ensure_managed_python(const UvSetup& uv) {
     return run_uv_step(uv, install, "下载安装 Python " + version, UvReach::PythonMirror);
 }
 
+bool venv_complete(const RunLayout& layout) {
+    if (!path_exists(layout.venv_python)) return false;
+    auto config = read_file(layout.venv_config);
+    if (!config) return false;
+    auto home = pyvenv_home(*config);
+    return home && path_exists(to_wide(*home));
+}
+
+std::vector<std::wstring> venv_command(const std::wstring& python, const std::wstring& venv_dir) {
+    // uv refuses a non-empty folder that is not a venv, and without a
+    // terminal any existing venv; --clear empties either first, --force keeps
+    // it from warning that clearing a non-venv folder will become an error.
+    return {L"venv", L"--clear", L"--force", L"--python", python, venv_dir};
+}
+
 Status ensure_venv(const UvSetup& uv, const RunLayout& layout) {
     const std::wstring& venv_dir = layout.venv_dir;
-    const std::wstring& venv_python = layout.venv_python;
-    if (path_exists(venv_python)) return {};
+    if (venv_complete(layout)) return {};
     auto python = find_managed_python(uv.managed_python_dir);
     if (!python) return std::unexpected(std::move(python.error()));
     print_tagged("创建 Python 环境（venv）...");
     // uv venv with a given interpreter fetches nothing, so it decides no edition.
-    auto code = run_uv_local(uv, {L"venv", L"--python", *python, venv_dir});
+    auto code = run_uv_local(uv, venv_command(*python, venv_dir));
     if (!code) return std::unexpected(std::move(code.error()).with_context("启动 uv venv 失败"));
     if (*code != 0) return std::unexpected(venv_failed(*code));
-    if (!path_exists(venv_python)) return std::unexpected(venv_failed(0));
+    if (!venv_complete(layout)) return std::unexpected(venv_failed(0));
     print_tagged("Python 环境就绪: " + display_path(venv_dir));
     return {};
 }

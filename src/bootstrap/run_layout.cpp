@@ -1,6 +1,7 @@
 #include "bootstrap/run_layout.hpp"
 
 #include "conventions/paths.hpp"
+#include "conventions/pyvenv_cfg.hpp"
 #include "conventions/utf.hpp"
 #include "network/catalogue.hpp"
 #include "platform/process.hpp"
@@ -42,7 +43,9 @@ RunLayout make_run_layout(const std::wstring& data_dir, const std::wstring& shar
     const std::wstring scripts = join_path(layout.venv_dir, L"Scripts");
     layout.venv_python = join_path(scripts, L"python.exe");
     layout.venv_pythonw = join_path(scripts, L"pythonw.exe");
+    layout.venv_config = join_path(layout.venv_dir, kPyvenvCfgName);
     layout.stamp_file = join_path(layout.venv_dir, L"app.stamp");
+    layout.provision_lock_file = join_path(data_dir, L"provision.lock");
     layout.application_output_file = join_path(data_dir, application_output_name(pid));
     return layout;
 }

@@ -17,7 +17,12 @@ struct RunLayout {
     std::wstring venv_dir;
     std::wstring venv_python;
     std::wstring venv_pythonw;
+    // pyvenv.cfg: without it, or without the folder it names as home, the
+    // venv is rebuilt.
+    std::wstring venv_config;
     std::wstring stamp_file;
+    // Held by the one start that provisions; the others wait for it.
+    std::wstring provision_lock_file;
     // The windowed application's output of this process, in the data folder.
     std::wstring application_output_file;
 };

@@ -73,8 +73,8 @@ class FirstAndSecondStartTest(unittest.TestCase):
         venv_dir = launch.win(launch.venv)
         cn = uv_env(CN_INDEX, CN_MIRROR, launch)
         self.assertEqual(install, {"program": "uv", "args": PY_INSTALL, **cn})
-        self.assertEqual(venv, {"program": "uv", "args": ["venv", "--python", managed + "\\python.exe", venv_dir, NO_CONFIG],
-                                **cn})
+        self.assertEqual(venv, {"program": "uv", "args": ["venv", "--clear", "--force", "--python",
+                                                          managed + "\\python.exe", venv_dir, NO_CONFIG], **cn})
         self.assertEqual(pip["args"][:4], ["pip", "install", "--python", venv_dir + "\\Scripts\\python.exe"])
         # uv gets the plain form of the canonical folder that the stamp records.
         app_dir = launch.win(launch.install.path / "apps" / "quorrel")

@@ -63,7 +63,7 @@ class BundleRunTest(ScenarioTest):
                 for r in self.world.records() if r["program"] == "uv"]
 
     def venv_call(self, index=CN_INDEX, mirror=CN_PY_MIRROR):
-        return (["venv", "--python", self.managed, self.venv, NO_CONFIG], index, mirror)
+        return (["venv", "--clear", "--force", "--python", self.managed, self.venv, NO_CONFIG], index, mirror)
 
     def pip(self, offline):
         flags = ["--offline", "--no-index", "--find-links", self.wheels] if offline else []

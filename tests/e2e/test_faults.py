@@ -1,5 +1,6 @@
 """Faults the launcher must survive without losing anything: a kill in the
-middle of the download, two launchers at once, a uv.exe placed and held by
+middle of the download, two launchers at once (one provisions, the other
+waits for it, also when the first is killed), a uv.exe placed and held by
 another launcher meanwhile, a scanner holding the fresh uv.exe, files that are
 not UTF-8, and shared folders open to everyone."""
 import shutil
@@ -18,6 +19,7 @@ SCANNER = BUILD_DIR / "tests" / "fixtures" / "scanner" / "scanner.exe"
 UV_STANDIN = (BUILD_DIR / "tests" / "fixtures" / "standins" / "uv.exe")
 EN = {"KESTROVA_NET": "en"}
 PREFERENCE = tagged("网络偏好: 国际（环境变量 KESTROVA_NET）")
+WAITING = "提示：另一个启动正在准备 Python 环境，等待其完成 ...\n"
 
 
 def wait_for(predicate, seconds=30):
@@ -81,10 +83,76 @@ class FaultsTest(ScenarioTest):
             self.assertEqual(result.code, 0, result.text)
         self.assert_uv_complete()
         self.assertEqual([p.name for p in self.uv_dir.iterdir()], ["uv.exe"])
+        # One provisioned; the other waited for it, or came when all was done.
+        self.assertEqual(sorted(r.text for r in results),
+                         sorted([first_start_text(install), PREFERENCE + WAITING])
+                         if WAITING in results[0].text + results[1].text
+                         else sorted([first_start_text(install), PREFERENCE]))
+        self.assert_one_provisioning(self.world.records(), apps=2)
+        self.assertEqual(self.world.downloads(), 1)
         # The stored stamp matches the sources: the next start installs nothing.
-        self.world.records()
         self.assert_quiet_start(install)
         self.assertEqual([r["program"] for r in self.world.records()], ["python"])
+
+    def assert_one_provisioning(self, records, apps):
+        """uv ran once for each step, the application `apps` times."""
+        self.assertEqual([r["args"][0] for r in records if r["program"] == "uv"], ["python", "venv", "pip"])
+        self.assertEqual(sum(1 for r in records if r["program"] == "python"), apps)
+
+    @staticmethod
+    def stop(running):
+        """A start a failed test left running; none outlives its test."""
+        if running.proc.poll() is None:
+            running.kill()
+            running.proc.wait(60)
+
+    def start_held_first(self, install):
+        """A first start kept in its download (so holding the lock), and a
+        second start seen waiting for it; the event lets the download go on."""
+        release = threading.Event()
+        for server in self.world.servers.values():
+            server.behaviour = serve_held(self.archive, release)
+        first = self.world.start(install, env=EN)
+        self.addCleanup(self.stop, first)
+        self.assertTrue(wait_for(lambda: self.uv_dir.exists() and any(
+            p.name.startswith("uv-download-") for p in self.uv_dir.iterdir())), "the download never started")
+        second = self.world.start(install, env=EN)
+        self.addCleanup(self.stop, second)
+        waiting = wait_for(lambda: WAITING.encode() in second.stderr_so_far())
+        if not waiting:
+            release.set()
+        self.assertTrue(waiting, second.stderr_so_far().decode(errors="replace"))
+        return first, second, release
+
+    def test_a_second_start_waits_for_the_one_provisioning_and_finds_everything_done(self):
+        install = e2e_install(self.drive)
+        first, second, release = self.start_held_first(install)
+        release.set()
+        results = [first.finish(), second.finish()]
+        self.assertEqual([(r.code, r.text) for r in results],
+                         [(0, first_start_text(install)), (0, PREFERENCE + WAITING)])
+        self.assert_one_provisioning(self.world.records(), apps=2)
+        self.assertEqual(self.world.downloads(), 1)
+        self.assertEqual([p.name for p in self.uv_dir.iterdir()], ["uv.exe"])
+        self.assert_quiet_start(install)
+
+    def test_a_start_waiting_for_one_that_is_killed_provisions_itself(self):
+        install = e2e_install(self.drive)
+        first, second, release = self.start_held_first(install)
+        first.kill()
+        first.finish()
+        release.set()
+        result = second.finish()
+        # The system dropped the killed start's lock; its scratch file stays.
+        self.assertEqual((result.code, result.text),
+                         (0, PREFERENCE + WAITING + first_start_text(install)[len(PREFERENCE):]))
+        self.assert_one_provisioning(self.world.records(), apps=1)
+        self.assert_uv_complete()
+        names = sorted(p.name for p in self.uv_dir.iterdir())
+        self.assertEqual(len(names), 2, names)
+        self.assertRegex(names[0], r"^uv-download-\d+")
+        self.assertEqual(names[1], "uv.exe")
+        self.assert_quiet_start(install)
 
     def test_a_uv_exe_that_appears_and_is_held_open_during_the_download_is_used(self):
         release = threading.Event()

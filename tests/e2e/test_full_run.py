@@ -52,7 +52,7 @@ class FullRunTest(ScenarioTest):
         index, mirror = (CN_INDEX, CN_PY_MIRROR) if primary == "cn" else (EN_INDEX, EN_PY_MIRROR)
         venv_python = p["venv"] + "\\Scripts\\python.exe"
         return python_attempts + [
-            (["venv", "--python", p["managed"] + "\\python.exe", p["venv"], NO_CONFIG], index, mirror),
+            (["venv", "--clear", "--force", "--python", p["managed"] + "\\python.exe", p["venv"], NO_CONFIG], index, mirror),
             (["pip", "install", "--python", venv_python, p["app"], NO_CONFIG], index, mirror),
         ]
 

@@ -48,7 +48,7 @@ class OwnApplicationTest(ScenarioTest):
         records = world.records()
         self.assertEqual([r["args"] for r in records if r["program"] == "uv"], [
             PY_INSTALL,
-            ["venv", "--python", MANAGED + "\\python.exe", venv, NO_CONFIG],
+            ["venv", "--clear", "--force", "--python", MANAGED + "\\python.exe", venv, NO_CONFIG],
             # The sample ships requirements.lock.
             ["pip", "sync", "--python", venv + "\\Scripts\\python.exe", "--require-hashes",
              app_dir + "\\requirements.lock", NO_CONFIG],
