@@ -402,48 +402,66 @@ class Served:
 
 
 def index_page(*names, digest_of=None):
-    links = "".join(f'<a href="/files/{n}#sha256={(digest_of or {}).get(n, sha(WHEEL_BYTES[n]))}">{n}</a>\n'
+    digest_of = digest_of or {}
+    links = "".join(f'<a href="/files/{n}#sha256={digest_of[n] if n in digest_of else sha(WHEEL_BYTES[n])}">{n}</a>\n'
                     for n in names)
     return f"<html><body>\n{links}</body></html>".encode()
 
 
+PY_URL_PATH = f"/py/{PY_TAG}/cpython-3.13.5%2B20250612-x86_64-pc-windows-msvc-install_only_stripped.tar.gz"
+
+
 class FillScript(unittest.TestCase):
-    def serve(self, wheel_bytes=None):
+    def serve(self, wheel_bytes=None, drop=(), pages=None):
         data = dict(WHEEL_BYTES, **(wheel_bytes or {}))
         files = {f"/files/{n}": b for n, b in data.items()}
         files.update({
             "/uv/0.11.28/uv-x86_64-pc-windows-msvc.zip": UV_BYTES,
-            "/py/20250612/cpython-3.13.5%2B20250612-x86_64-pc-windows-msvc-install_only_stripped.tar.gz": b"py",
-            "/simple/anyio/": index_page(ANYIO),
-            "/simple/colorama/": index_page(COLORAMA),
-            "/simple/numpy/": index_page(NUMPY, "numpy-2.1.0-cp313-cp313-manylinux_2_17_x86_64.whl"),
-            "/simple/setuptools/": index_page(SETUPTOOLS),
+            PY_URL_PATH: PY_BYTES,
+            "/simple/numpy/": index_page(NUMPY, NUMPY_LINUX),
+            # An older setuptools beside: the newest inside the specifier wins.
+            "/simple/setuptools/": index_page(SETUPTOOLS, "setuptools-67.0.0-py3-none-any.whl",
+                                              digest_of={"setuptools-67.0.0-py3-none-any.whl": "3" * 64}),
         })
+        for name in (ANYIO, IDNA, SNIFFIO, COLORAMA, *HATCH):
+            files.setdefault(f"/simple/{bundle_check.canonical(name.split('-')[0])}/", index_page(name))
+        for path in drop:
+            files.pop(path)
+        files.update(pages or {})
         served = Served(files)
         self.addCleanup(served.close)
         return served
 
-    def fill(self, root, served):
-        app = make_app(root)
+    def fill(self, root, served, app_kw=None, *extra):
+        app = make_app(root, **(app_kw or {}))
         return subprocess.run(
             [sys.executable, str(SCRIPTS / "fill-bundle.py"), str(root / "bundle"), "--app", str(app),
-             "--uv-base", served.base + "/uv", "--uv-sha256", PINNED,
-             "--python-url", served.base + "/py/20250612/cpython-3.13.5%2B20250612-x86_64-pc-windows-msvc-"
-                                           "install_only_stripped.tar.gz",
-             "--python-sha256", sha(b"py"), "--index", served.base + "/simple"],
+             "--uv-base", served.base + "/uv", "--uv-sha256", PINNED, "--python-base", served.base + "/py",
+             "--python-archive", PY_REL, "--python-sha256", PY_SHA, "--index", served.base + "/simple", *extra],
             capture_output=True, text=True), app
 
-    def test_fills_a_folder_from_the_lock_that_the_configure_check_accepts(self):
+    def filled(self, root):
+        bundle = root / "bundle"
+        return sorted(p.relative_to(bundle).as_posix() for p in bundle.rglob("*") if p.is_file())
+
+    def test_fills_a_folder_that_the_configure_check_accepts(self):
         served = self.serve()
-        with tempfile.TemporaryDirectory() as tmp:
-            root = Path(tmp)
-            done, app = self.fill(root, served)
-            self.assertEqual(done.returncode, 0, done.stderr)
-            bundle = root / "bundle"
-            self.assertEqual(sorted(p.relative_to(bundle).as_posix() for p in bundle.rglob("*") if p.is_file()), [
-                f"python/20250612/{PY_NAME}", "uv-x86_64-pc-windows-msvc.zip",
-                f"wheels/{ANYIO}", f"wheels/{COLORAMA}", f"wheels/{NUMPY}", f"wheels/{SETUPTOOLS}"])
-            bundle_check.check(bundle, app, PINNED)
+        # name, application, the wheels it fills
+        cases = [
+            ("from the lock", {}, sorted((SETUPTOOLS, *LOCKED))),
+            ("without a lock: the newest wheels, followed through their requirements", {"lock": False},
+             sorted((SETUPTOOLS, *LOCKED))),
+            ("hatchling and the four wheels it needs", HATCH_APP, sorted((*HATCH, *LOCKED))),
+        ]
+        for name, app_kw, wheels in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                root = Path(tmp)
+                done, app = self.fill(root, served, app_kw)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(self.filled(root), [f"python/{PY_REL}", "uv-x86_64-pc-windows-msvc.zip",
+                                                     *[f"wheels/{n}" for n in wheels]])
+                summary, warnings = bundle_check.check(app, bundle_check.Pins(PINNED, PY_REL, PY_SHA), root / "bundle")
+                self.assertEqual(warnings, [])
 
     def test_a_hash_mismatch_stops_and_leaves_no_partial_file(self):
         served = self.serve({NUMPY: b"altered by the mirror"})
@@ -454,7 +472,39 @@ class FillScript(unittest.TestCase):
             self.assertIn(f"/files/{NUMPY}: SHA-256 {sha(b'altered by the mirror')}, expected "
                           f"sha256:{sha(WHEEL_BYTES[NUMPY])}", done.stderr)
             wheels = root / "bundle" / "wheels"
-            self.assertEqual(sorted(p.name for p in wheels.iterdir()), [ANYIO, COLORAMA])
+            self.assertEqual(sorted(p.name for p in wheels.iterdir()), [ANYIO, COLORAMA, IDNA])
+
+    def test_every_failure_names_its_url_or_file(self):
+        # name, served with, application, arguments, stderr (<base>: the server, <root>: the folder)
+        cases = [
+            ("uv not served", {"drop": ("/uv/0.11.28/uv-x86_64-pc-windows-msvc.zip",)}, {}, (),
+             "fill-bundle: <base>/uv/0.11.28/uv-x86_64-pc-windows-msvc.zip: HTTP 404 Not Found\n"),
+            ("the Python archive with another digest", {}, {}, ("--python-sha256", "4" * 64),
+             f"fill-bundle: <base>{PY_URL_PATH}: SHA-256 {PY_SHA}, expected sha256:{'4' * 64}\n"),
+            ("an index page missing", {"drop": ("/simple/sniffio/",)}, {}, (),
+             "fill-bundle: <base>/simple/sniffio/: HTTP 404 Not Found\n"),
+            ("no wheel for the locked version", {"drop": ("/simple/numpy/",), "wheel_bytes": {}}, {}, (),
+             "fill-bundle: <base>/simple/numpy/: HTTP 404 Not Found\n"),
+            ("no server at all", {}, {}, ("--uv-base", "http://127.0.0.1:9/uv"),
+             "fill-bundle: http://127.0.0.1:9/uv/0.11.28/uv-x86_64-pc-windows-msvc.zip: [Errno 111] Connection "
+             "refused\n"),
+            ("a pyproject.toml that cannot be read", {}, {"requires": "[oops"}, (),
+             "fill-bundle: <root>/app/pyproject.toml: Invalid value (at line 7, column 13)\n"),
+            ("a --python-archive without its tag", {}, {}, ("--python-archive", PY_NAME), None),
+        ]
+        for name, serve_kw, app_kw, extra, stderr in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                served = self.serve(**serve_kw)
+                root = Path(tmp)
+                done, _ = self.fill(root, served, app_kw, *extra)
+                if stderr is None:
+                    self.assertEqual(done.returncode, 2)
+                    self.assertTrue(done.stderr.endswith(
+                        f"error: --python-archive {PY_NAME}: give <release tag>/<file name>\n"), done.stderr)
+                    continue
+                self.assertEqual((done.returncode, done.stderr.replace(served.base, "<base>").replace(tmp, "<root>")),
+                                 (1, stderr))
+                self.assertEqual([p for p in self.filled(root) if p.endswith(".partial")], [])
 
 
 if __name__ == "__main__":
