@@ -90,8 +90,12 @@ def show(title, result, records):
     for r in records:
         if r["program"] == "uv":
             mirror = r.get("UV_PYTHON_INSTALL_MIRROR") or ""
-            given = (f"Python mirror {mirror}" if r["args"][:2] == ["python", "install"] and mirror.startswith("file:")
-                     else f"index {r['UV_DEFAULT_INDEX']}")
+            if r["args"][:2] == ["python", "install"] and mirror.startswith("file:"):
+                given = f"Python mirror {mirror}"
+            elif "--offline" in r["args"]:
+                given = "offline: no index, the bundle's wheels"
+            else:
+                given = f"index {r['UV_DEFAULT_INDEX']}"
             print(f"      uv {subprocess.list2cmdline(r['args'])}   ({given})", flush=True)
 
 
