@@ -87,6 +87,7 @@ std::vector<LockCase> lock_table() {
         {"\\\n", false},
         {" \t\f\v\r\n\r\n", false},
         {"https://example.invalid/x.whl#sha256=00\n", true},  // '#' inside a word is no comment
+        {"--only-binary=:all:#x \\\nidna==3.10\n", false},     // so the line continues into the option
         {"\xE3\x80\x80\n", true},                            // only ASCII white space is blank
         {"idna==3.10 \\", true},                              // the last line ends the requirement
         {"--no-index\nidna==3.10 " + h, true},
