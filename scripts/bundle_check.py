@@ -33,8 +33,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from app_folder import file_digest  # noqa: E402
 from check_lock import LOCK_NAME, read_lock  # noqa: E402
-from target_python import (TARGET, Offer, Unmet, applies, canonical, follow, requirement,  # noqa: E402
-                           runs_on_target, wheel_tags)
+from target_python import (TARGET, Offer, Unmet, follow, marker_holds, requirement, runs_on_target,  # noqa: E402
+                           wheel_tags)
 
 UV_ASSET = "uv-x86_64-pc-windows-msvc.zip"
 UV_VERSION = "0.11.28"
@@ -54,13 +54,6 @@ class Pins:
         self.uv_sha256 = uv_sha256.lower()
         self.python_archive = python_archive.strip("/")
         self.python_sha256 = python_sha256.lower()
-
-
-def marker_holds(marker_text, extras=()):
-    """Whether a lock line's marker text holds on the target."""
-    if not marker_text:
-        return True
-    return applies(requirement(f"x ; {marker_text}", LOCK_NAME).marker, extras)
 
 
 def read_pyproject(app):
@@ -160,7 +153,7 @@ def locked_offers(lock, requirements, wheels, folder):
     bundle's wheel whose hash it names (when `wheels` is not None)."""
     offers = {}
     for line in requirements:
-        if not marker_holds(line.markers):
+        if not marker_holds(line.markers, f"{lock} line {line.line}"):
             continue
         wheel = None
         if wheels is not None:
@@ -181,7 +174,7 @@ def lock_roots(lock, requirements):
     return [(f"{lock} line {line.line}",
              requirement(f"{line.name}{'[' + ','.join(line.extras) + ']' if line.extras else ''}=={line.version}",
                          lock))
-            for line in requirements if marker_holds(line.markers)]
+            for line in requirements if marker_holds(line.markers, f"{lock} line {line.line}")]
 
 
 def check(app, pins, bundle=None, require_offline=False):

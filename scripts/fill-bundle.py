@@ -39,10 +39,10 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from app_folder import file_digest  # noqa: E402
-from bundle_check import (UV_ASSET, UV_VERSION, app_requirements, build_requirements, locked,  # noqa: E402
-                          marker_holds)
+from bundle_check import UV_ASSET, UV_VERSION, app_requirements, build_requirements, locked  # noqa: E402
 from check_lock import LOCK_NAME, LockError, normalised  # noqa: E402
-from target_python import Unmet, applies, canonical, requires_dist, runs_on_target, shown, wheel_tags  # noqa: E402
+from target_python import (Unmet, applies, canonical, marker_holds, requires_dist, runs_on_target,  # noqa: E402
+                           shown, wheel_tags)
 
 UV_SHA256 = "0a23463216d09c6a72ff80ef5dc5a795f07dc1575cb84d24596c2f124a441b7b"
 UV_BASE = "https://github.com/astral-sh/uv/releases/download"
@@ -136,7 +136,7 @@ def fill_locked(wheels, lock, index):
     except (LockError, UnicodeDecodeError) as e:
         raise Failed(f"{lock}: {e} (scripts/check_lock.py says more)") from None
     for requirement in requirements:
-        if not marker_holds(requirement.markers):
+        if not marker_holds(requirement.markers, f"{lock} line {requirement.line}"):
             continue
         page, listed = index_files(index, requirement.name)
         files = [w for w in target_wheels(listed) if w[3][1] == requirement.version]

@@ -11,9 +11,11 @@ import zipfile
 from dataclasses import dataclass, field
 
 try:
+    from packaging.markers import InvalidMarker, Marker
     from packaging.requirements import InvalidRequirement, Requirement
     from packaging.utils import canonicalize_name
 except ImportError:  # a Python whose packaging comes only with pip
+    from pip._vendor.packaging.markers import InvalidMarker, Marker
     from pip._vendor.packaging.requirements import InvalidRequirement, Requirement
     from pip._vendor.packaging.utils import canonicalize_name
 
@@ -40,6 +42,16 @@ def requirement(text, source):
         return Requirement(text)
     except InvalidRequirement as e:
         raise Unmet(f"{source}: \"{text}\" is not a requirement ({e})") from None
+
+
+def marker_holds(text, source):
+    """Whether a marker written as text (a lock line's) holds on the target."""
+    if not text:
+        return True
+    try:
+        return applies(Marker(text))
+    except InvalidMarker as e:
+        raise Unmet(f"{source}: \"{text}\" is not a marker ({e})") from None
 
 
 def applies(marker, extras=()):
