@@ -17,6 +17,7 @@ from pathlib import Path
 SCRIPTS = Path(__file__).resolve().parent.parent / "scripts"
 sys.path.insert(0, str(SCRIPTS))
 import bundle_check  # noqa: E402
+import target_python  # noqa: E402
 
 UV_BYTES = b"PK\x05\x06" + b"\0" * 18
 PINNED = hashlib.sha256(UV_BYTES).hexdigest()
@@ -424,7 +425,7 @@ class FillScript(unittest.TestCase):
                                               digest_of={"setuptools-67.0.0-py3-none-any.whl": "3" * 64}),
         })
         for name in (ANYIO, IDNA, SNIFFIO, COLORAMA, *HATCH):
-            files.setdefault(f"/simple/{bundle_check.canonical(name.split('-')[0])}/", index_page(name))
+            files.setdefault(f"/simple/{target_python.canonical(name.split('-')[0])}/", index_page(name))
         for path in drop:
             files.pop(path)
         files.update(pages or {})
