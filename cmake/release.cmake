@@ -15,13 +15,16 @@ set(KESTROVA_EXCLUDE_ARGS)
 foreach(pattern IN LISTS KESTROVA_APP_EXCLUDE)
   list(APPEND KESTROVA_EXCLUDE_ARGS --exclude=${pattern})
 endforeach()
-set(KESTROVA_BUNDLE_ARGS)
+# With a bundle, stage-dist checks it again first (cmake/bundle.cmake).
+set(KESTROVA_STAGE_BUNDLE_ARGS)
+set(KESTROVA_ARCHIVE_BUNDLE_ARGS)
 if(NOT KESTROVA_BUNDLE_DIR STREQUAL "")
-  set(KESTROVA_BUNDLE_ARGS --bundle ${KESTROVA_BUNDLE_DIR})
+  set(KESTROVA_STAGE_BUNDLE_ARGS ${KESTROVA_BUNDLE_CHECK_ARGS})
+  set(KESTROVA_ARCHIVE_BUNDLE_ARGS --bundle ${KESTROVA_DIST_DIR}/bundle)
 endif()
 add_custom_target(dist ALL
   COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/stage-dist.py --out ${KESTROVA_DIST_DIR}
-          --exe $<TARGET_FILE:Quorrel> --app ${KESTROVA_APP_SOURCE_DIR} --app-id ${KESTROVA_APP_ID} ${KESTROVA_EXCLUDE_ARGS} ${KESTROVA_BUNDLE_ARGS}
+          --exe $<TARGET_FILE:Quorrel> --app ${KESTROVA_APP_SOURCE_DIR} --app-id ${KESTROVA_APP_ID} ${KESTROVA_EXCLUDE_ARGS} ${KESTROVA_STAGE_BUNDLE_ARGS}
   DEPENDS Quorrel
   COMMENT "${KESTROVA_DIST_DIR}: ${KESTROVA_APP_NAME}.exe beside apps/${KESTROVA_APP_ID}"
   VERBATIM)
@@ -48,7 +51,7 @@ add_custom_target(release_archive
   COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/release-archive.py
           --exe ${KESTROVA_DIST_EXE} --app ${KESTROVA_DIST_DIR}/apps/${KESTROVA_APP_ID} --app-id ${KESTROVA_APP_ID}
           --version ${KESTROVA_APP_VERSION} --epoch-file ${KESTROVA_EPOCH_FILE} --out ${KESTROVA_DIST_DIR}
-          ${KESTROVA_EXCLUDE_ARGS} ${KESTROVA_BUNDLE_ARGS}
+          ${KESTROVA_EXCLUDE_ARGS} ${KESTROVA_ARCHIVE_BUNDLE_ARGS}
   DEPENDS dist kestrova_source_date_epoch
   COMMENT "Release archive and SHA256SUMS in ${KESTROVA_DIST_DIR}"
   VERBATIM)

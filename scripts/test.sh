@@ -3,7 +3,9 @@
 #   0. the layering check (scripts/check-layers.py: includes run downward);
 #   1. the Wine suite (build/test, in scripts/sandbox.sh);
 #   2. the try-it command (scripts/try-app.sh) on the second sample
-#      application, its console bytes compared with tests/e2e/try_app_inkwell.txt;
+#      application, its console bytes compared with tests/e2e/try_app_inkwell.txt,
+#      and again on a build of it with a full bundle (stand-ins), compared with
+#      tests/e2e/try_app_inkwell_bundle.txt;
 #   3. the native unit tests under AddressSanitizer and UBSan (build/native);
 #   4. each fuzz target for KESTROVA_FUZZ_SECONDS (default 30; 0 skips).
 # Arguments go on to both CTest runs; a run given arguments skips steps 2 and 4.
@@ -52,6 +54,13 @@ try_inkwell() {
         echo "twin: $twin_pe" &&
         [ "$twin_pe" = "imports ADVAPI32.dll, KERNEL32.dll, msvcrt.dll; delay-loads user32.dll: yes" ]; }
 }
+# A team's build with a full bundle: the twin starts with no network.
+try_inkwell_bundle() {
+  folder="$BUILD/try-inkwell-bundle"
+  python3 tests/e2e/try_bundle_folder.py "$folder" "$BUILD/tests/e2e/uv-e2e.zip" &&
+    { status=0; scripts/try-app.sh "$folder/build" >"$folder/try-app.out" || status=$?
+      diff -u tests/e2e/try_app_inkwell_bundle.txt "$folder/try-app.out" && [ $status -eq 0 ]; }
+}
 native_tests() {
   cmake --preset native -B "$NATIVE" >/dev/null &&
     cmake --build "$NATIVE" -j"$(nproc)" &&
@@ -61,6 +70,7 @@ native_tests() {
 step "layering check" python3 scripts/check-layers.py
 step "Wine suite" wine_suite "$@"
 [ $# -gt 0 ] || step "try-it command, sample/apps/inkwell" try_inkwell
+[ $# -gt 0 ] || step "try-it command, sample/apps/inkwell with a full bundle" try_inkwell_bundle
 step "native sanitized unit tests" native_tests "$@"
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
   step "fuzzing, $FUZZ_SECONDS s per target" scripts/run-native-tests.sh --fuzz "$FUZZ_SECONDS"

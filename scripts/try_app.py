@@ -4,7 +4,14 @@ Outside the sandbox: reads the build folder's application, configures the
 test tree with it as the loopback twin's identity and failure notice setting
 and builds the twin and the stand-ins (progress on stderr), then starts itself again inside scripts/sandbox.sh with
 --show, which installs the twin with the files the build ships and shows a
-first and a second start, as scripts/demo.py does for Quorrel."""
+first and a second start, as scripts/demo.py does for Quorrel.
+
+When the build ships a bundle (KESTROVA_BUNDLE_DIR), the twin carries it as
+shipped, but for the uv and Python archives: the stand-in uv archive (whose
+digest the twin pins) and a stand-in Python archive take their places, and
+the wheels folder gets the stand-in uv's mark that it is complete (the
+configure checked it). With uv, Python and wheels all there, the twin starts
+with no network at all: no server and no probe target answers."""
 import os
 import shutil
 import subprocess
@@ -14,7 +21,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "scripts"))
-from app_folder import shipped_files  # noqa: E402
+from app_folder import bundle_files, shipped_files  # noqa: E402
+from bundle_check import UV_ASSET  # noqa: E402
 
 TWIN = "TryAppE2E"
 
@@ -35,7 +43,8 @@ def application(build_folder):
     return {"id": cache["KESTROVA_APP_ID"], "name": cache["KESTROVA_APP_NAME"], "module": cache["KESTROVA_APP_MODULE"],
             "source": Path(cache["KESTROVA_APP_SOURCE_DIR"]),
             "exclude": [p for p in cache.get("KESTROVA_APP_EXCLUDE", "").split(";") if p],
-            "notice": cmake_true(cache.get("KESTROVA_WINDOWED_FAILURE_NOTICE", "OFF"))}
+            "notice": cmake_true(cache.get("KESTROVA_WINDOWED_FAILURE_NOTICE", "OFF")),
+            "bundle": Path(cache["KESTROVA_BUNDLE_DIR"]) if cache.get("KESTROVA_BUNDLE_DIR") else None}
 
 
 def cmake_true(value):
@@ -76,10 +85,18 @@ def show(title, result, records):
     sys.stdout.buffer.write(result.stderr)
     print(f"----- exit code {result.code}{started(records)}", flush=True)
     # The uv commands as a Windows command line would carry them, with the
-    # index each was given: what the dependency step ran, lock or not.
+    # index each was given (a Python install served by the bundle: the
+    # mirror): what the dependency step ran, lock or not, bundle or not.
     for r in records:
         if r["program"] == "uv":
-            print(f"      uv {subprocess.list2cmdline(r['args'])}   (index {r['UV_DEFAULT_INDEX']})", flush=True)
+            mirror = r.get("UV_PYTHON_INSTALL_MIRROR") or ""
+            if r["args"][:2] == ["python", "install"] and mirror.startswith("file:"):
+                given = f"Python mirror {mirror}"
+            elif "--offline" in r["args"]:
+                given = "offline: no index, the bundle's wheels"
+            else:
+                given = f"index {r['UV_DEFAULT_INDEX']}"
+            print(f"      uv {subprocess.list2cmdline(r['args'])}   ({given})", flush=True)
 
 
 def started(records):
@@ -88,10 +105,31 @@ def started(records):
     return f", started: {'; '.join(calls) or 'nothing'}"
 
 
+def twin_bundle(bundle, target, uv_standin):
+    """The build's bundle copied to `target` with the stand-ins in place;
+    whether it serves every part."""
+    parts = {"uv": False, "python": False, "wheels": False}
+    for rel in bundle_files(bundle):
+        (target / rel).parent.mkdir(parents=True, exist_ok=True)
+        if rel == UV_ASSET:
+            shutil.copy(uv_standin, target / rel)
+            parts["uv"] = True
+        elif rel.startswith("python/"):
+            (target / rel).write_bytes(b"stand-in CPython archive\n")
+            parts["python"] = True
+        else:
+            shutil.copy(bundle / rel, target / rel)
+    if (bundle / "wheels").is_dir():
+        (target / "wheels").mkdir(parents=True, exist_ok=True)
+        (target / "wheels" / "standin-wheels-complete").write_bytes(b"")
+        parts["wheels"] = True
+    return all(parts.values())
+
+
 def try_it(build_folder):
     sys.path.insert(0, str(ROOT / "tests" / "e2e"))
     from harness import App, BUILD_DIR, Drive, InstallDir
-    from scenario import World
+    from scenario import E2E_ARCHIVE, World
 
     app = application(build_folder)
     drive = Drive("d")
@@ -105,10 +143,18 @@ def try_it(build_folder):
     print(f"{install.exe_win}: the loopback twin of {app['name']}.exe, beside apps\\{app['id']} "
           f"({len(files)} files, as shipped)", flush=True)
 
+    full = False
+    if app["bundle"]:
+        full = twin_bundle(app["bundle"], install.path / "bundle", E2E_ARCHIVE)
+        print(f"{install.exe_win.rsplit(chr(92), 1)[0]}\\bundle: the build's bundle as shipped, with the stand-in "
+              f"uv and Python archives in place of the real ones; "
+              + ("uv, Python and wheels all there: no server and no probe target answers" if full else
+                 "what it lacks comes from the loopback stand-ins"), flush=True)
+
     # Only the international probe target answers; local stand-ins serve uv
-    # and play Python.
+    # and play Python. A full bundle needs neither.
     work = tempfile.mkdtemp(dir=BUILD_DIR)
-    world = World(work, international=True, domestic=False)
+    world = World(work, international=not full, domestic=False, **({"bases": ()} if full else {}))
     try:
         first = world.run(install, env={"KESTROVA_STANDIN_EXIT": "0"})
         show("first start", first, world.records())
