@@ -55,7 +55,8 @@ set(KESTROVA_SETUP_SIGN_ARGS)
 if(KESTROVA_SIGN_PKCS12)
   list(APPEND KESTROVA_SETUP_SIGN_ARGS --sign-script ${CMAKE_SOURCE_DIR}/cmake/sign-exe.cmake
        --osslsigncode ${KESTROVA_OSSLSIGNCODE} --pkcs12 ${KESTROVA_SIGN_PKCS12}
-       --password-file ${KESTROVA_SIGN_PASSWORD_FILE} --timestamp-url=${KESTROVA_SIGN_TIMESTAMP_URL})
+       --password-file ${KESTROVA_SIGN_PASSWORD_FILE} --timestamp-url=${KESTROVA_SIGN_TIMESTAMP_URL}
+       --epoch-file ${KESTROVA_EPOCH_FILE})
 endif()
 set(KESTROVA_SETUP_COMMAND
   COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make-setup.py --stage ${KESTROVA_DIST_DIR}

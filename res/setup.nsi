@@ -62,6 +62,15 @@ Var ConfigFile
   Quit
 !macroend
 
+!macro FailWhenRunning
+  ClearErrors
+  FileOpen $0 "$INSTDIR\${EXE}" a
+  ${If} ${Errors}
+    !insertmacro Fail ${EXIT_RUNNING} "$(Running)"
+  ${EndIf}
+  FileClose $0
+!macroend
+
 ; A folder the uninstaller may empty: not blank, not a drive's root.
 !macro RequireInstallFolder
   StrLen $0 "$INSTDIR"
@@ -84,8 +93,10 @@ Section "${APP_NAME}" SecMain
   FileClose $0
   Delete "$INSTDIR\.setup-write-probe"
 
-  ; A running launcher holds its exe: the rename fails and nothing is replaced.
+  ; A running launcher's exe cannot be opened for writing (a rename alone
+  ; would pass); until the new one is in place the old one stays at hand.
   ${If} ${FileExists} "$INSTDIR\${EXE}"
+    !insertmacro FailWhenRunning
     Delete "$INSTDIR\${EXE}.replaced"
     ClearErrors
     Rename "$INSTDIR\${EXE}" "$INSTDIR\${EXE}.replaced"
@@ -147,6 +158,9 @@ Section "${APP_NAME}" SecMain
   !endif
   ${If} $ConfigFile != ""
     System::Call 'kernel32::CopyFileW(w "$ConfigFile", w "$INSTDIR\kestrova.config.toml", i 0) i .r0'
+    ${If} $0 == 0
+      !insertmacro Fail ${EXIT_CONFIG} "$(ConfigMissing)"
+    ${EndIf}
   ${EndIf}
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
@@ -181,6 +195,18 @@ Function .onInit
   ${GetOptions} $R0 "/CONFIG=" $ConfigFile
   ${If} ${Errors}
     StrCpy $ConfigFile ""
+    ; A switch quoted whole ("/CONFIG=C:\a b.toml") is not read as one: it
+    ; fails rather than install without the file asked for.
+    StrLen $R3 $R0
+    StrCpy $R4 0
+    ${DoWhile} $R4 < $R3
+      StrCpy $R2 $R0 9 $R4
+      ${If} $R2 == '"/CONFIG='
+        StrCpy $ConfigFile $R0 "" $R4
+        !insertmacro Fail ${EXIT_CONFIG} "$(ConfigMissing)"
+      ${EndIf}
+      IntOp $R4 $R4 + 1
+    ${Loop}
   ${ElseIfNot} ${FileExists} "$ConfigFile"
     !insertmacro Fail ${EXIT_CONFIG} "$(ConfigMissing)"
   ${EndIf}
@@ -226,14 +252,9 @@ FunctionEnd
 Section "Uninstall"
   !insertmacro RequireInstallFolder
   ${If} ${FileExists} "$INSTDIR\${EXE}"
-    Delete "$INSTDIR\${EXE}.replaced"
-    ClearErrors
-    Rename "$INSTDIR\${EXE}" "$INSTDIR\${EXE}.replaced"
-    ${If} ${Errors}
-      !insertmacro Fail ${EXIT_RUNNING} "$(Running)"
-    ${EndIf}
-    Delete "$INSTDIR\${EXE}.replaced"
+    !insertmacro FailWhenRunning
   ${EndIf}
+  Delete "$INSTDIR\${EXE}"
   RMDir /r "$INSTDIR\apps\${APP_ID}"
   RMDir "$INSTDIR\apps"
   RMDir /r "$INSTDIR\bundle"

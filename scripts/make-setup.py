@@ -5,7 +5,7 @@ make-setup.py --stage <dir> --exe-name <name.exe> --app-id <id> --name <display 
               --version <v> --company <c> --identity <manifest identity> --icon <ico>
               --out <setup.exe> [--nsis-script <setup.nsi>]
               [--sign-script <sign-exe.cmake> --osslsigncode <tool> --pkcs12 <file>
-               --password-file <file> [--timestamp-url <url>]]
+               --password-file <file> [--timestamp-url <url>] [--epoch-file <file>]]
 
 <stage> holds what is installed: <name.exe>, apps/<id>/ and, when the
 release has one, bundle/. The defines (and the signing script) go to a
@@ -42,7 +42,10 @@ def sign_script(args, scratch):
     """A shell script signing the file it is given, as the exe is signed."""
     command = ["cmake", f"-DTOOL={args.osslsigncode}", "-DIN=$1", "-DOUT=$1", f"-DPKCS12={args.pkcs12}",
                f"-DPASSWORD_FILE={args.password_file}", f"-DTIMESTAMP_URL={args.timestamp_url}",
-               f"-DDESCRIPTION={args.name}", "-P", str(args.sign_script)]
+               f"-DDESCRIPTION={args.name}"]
+    if args.epoch_file:
+        command.append(f"-DSIGNING_TIME={int(args.epoch_file.read_text().strip())}")
+    command += ["-P", str(args.sign_script)]
     quoted = " ".join('"-DIN=$1"' if c == "-DIN=$1" else '"-DOUT=$1"' if c == "-DOUT=$1" else shlex.quote(c)
                       for c in command)
     script = scratch / "sign.sh"
@@ -63,6 +66,9 @@ def main():
     parser.add_argument("--pkcs12")
     parser.add_argument("--password-file")
     parser.add_argument("--timestamp-url", default="")
+    # The release's source date: the signing time, so that a signature without
+    # a time stamp is the same in every build.
+    parser.add_argument("--epoch-file", type=Path)
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as scratch:
