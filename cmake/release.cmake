@@ -46,12 +46,48 @@ if(KESTROVA_SIGN_PKCS12 OR KESTROVA_SIGN_PASSWORD_FILE)
 endif()
 
 # The archive is named with the application's version and holds what the
-# output folder holds.
-add_custom_target(release_archive
+# output folder holds. The per-user setup (NSIS: scripts/make-setup.py over
+# res/setup.nsi) goes beside it: the `installer` target writes the archive,
+# the setup and SHA256SUMS over all three, and so does the release target
+# with KESTROVA_INSTALLER.
+option(KESTROVA_INSTALLER "The release target (release_archive) also builds the setup" OFF)
+set(KESTROVA_SETUP ${KESTROVA_DIST_DIR}/${KESTROVA_APP_NAME}-${KESTROVA_APP_VERSION}-windows-x86_64-setup.exe)
+kestrova_manifest_identity(KESTROVA_SETUP_IDENTITY unused "${KESTROVA_COMPANY_NAME}" "${KESTROVA_APP_ID}"
+                           "${KESTROVA_MANIFEST_COMPANY}")
+set(KESTROVA_SETUP_SIGN_ARGS)
+if(KESTROVA_SIGN_PKCS12)
+  list(APPEND KESTROVA_SETUP_SIGN_ARGS --sign-script ${CMAKE_SOURCE_DIR}/cmake/sign-exe.cmake
+       --osslsigncode ${KESTROVA_OSSLSIGNCODE} --pkcs12 ${KESTROVA_SIGN_PKCS12}
+       --password-file ${KESTROVA_SIGN_PASSWORD_FILE} --timestamp-url=${KESTROVA_SIGN_TIMESTAMP_URL}
+       --epoch-file ${KESTROVA_EPOCH_FILE})
+endif()
+set(KESTROVA_SETUP_COMMAND
+  COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make-setup.py --stage ${KESTROVA_DIST_DIR}
+          --exe-name $<TARGET_FILE_NAME:Quorrel> --app-id ${KESTROVA_APP_ID} --name ${KESTROVA_APP_NAME}
+          --version ${KESTROVA_APP_VERSION} --company ${KESTROVA_COMPANY_NAME} --identity ${KESTROVA_SETUP_IDENTITY}
+          --icon ${KESTROVA_ICON} --out ${KESTROVA_SETUP} ${KESTROVA_SETUP_SIGN_ARGS})
+set(KESTROVA_ARCHIVE_COMMAND
   COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/release-archive.py
           --exe ${KESTROVA_DIST_EXE} --app ${KESTROVA_DIST_DIR}/apps/${KESTROVA_APP_ID} --app-id ${KESTROVA_APP_ID}
           --version ${KESTROVA_APP_VERSION} --epoch-file ${KESTROVA_EPOCH_FILE} --out ${KESTROVA_DIST_DIR}
-          ${KESTROVA_EXCLUDE_ARGS} ${KESTROVA_ARCHIVE_BUNDLE_ARGS}
+          ${KESTROVA_EXCLUDE_ARGS} ${KESTROVA_ARCHIVE_BUNDLE_ARGS})
+add_custom_target(installer
+  ${KESTROVA_SETUP_COMMAND}
+  ${KESTROVA_ARCHIVE_COMMAND} --also ${KESTROVA_SETUP}
   DEPENDS dist kestrova_source_date_epoch
-  COMMENT "Release archive and SHA256SUMS in ${KESTROVA_DIST_DIR}"
+  COMMENT "Setup, release archive and SHA256SUMS in ${KESTROVA_DIST_DIR}"
   VERBATIM)
+if(KESTROVA_INSTALLER)
+  add_custom_target(release_archive
+    ${KESTROVA_SETUP_COMMAND}
+    ${KESTROVA_ARCHIVE_COMMAND} --also ${KESTROVA_SETUP}
+    DEPENDS dist kestrova_source_date_epoch
+    COMMENT "Setup, release archive and SHA256SUMS in ${KESTROVA_DIST_DIR}"
+    VERBATIM)
+else()
+  add_custom_target(release_archive
+    ${KESTROVA_ARCHIVE_COMMAND}
+    DEPENDS dist kestrova_source_date_epoch
+    COMMENT "Release archive and SHA256SUMS in ${KESTROVA_DIST_DIR}"
+    VERBATIM)
+endif()

@@ -1,5 +1,6 @@
 # cmake -DTOOL=<osslsigncode> -DIN=<exe> -DOUT=<signed exe> -DPKCS12=<file>
-#       -DPASSWORD_FILE=<file> [-DTIMESTAMP_URL=<url>] [-DDESCRIPTION=<text>] -P sign-exe.cmake
+#       -DPASSWORD_FILE=<file> [-DTIMESTAMP_URL=<url>] [-DDESCRIPTION=<text>]
+#       [-DSIGNING_TIME=<unix seconds>] -P sign-exe.cmake
 # Authenticode (SHA-256) signature. osslsigncode reads the password from its
 # file, so it appears on no command line and in no log. OUT is replaced only
 # once the signed copy is complete; a failure leaves no signed-looking file.
@@ -9,6 +10,10 @@ if(DESCRIPTION)
 endif()
 if(TIMESTAMP_URL)
   list(APPEND args -ts ${TIMESTAMP_URL})
+endif()
+# A fixed signing time (Unix seconds) keeps a signature without a time stamp reproducible.
+if(SIGNING_TIME)
+  list(APPEND args -time ${SIGNING_TIME})
 endif()
 set(partial ${OUT}.signing)
 file(REMOVE ${partial})

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when missing.
 set -eu
-PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 libgnutls30 cmake make googletest python3 openssl util-linux mount iproute2 procps curl unzip coreutils git tzdata osslsigncode clang-19 libclang-rt-19-dev llvm-19 zlib1g-dev zip libarchive-tools python3-packaging ca-certificates"
+PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 libgnutls30 cmake make googletest python3 openssl util-linux mount iproute2 procps curl unzip coreutils git tzdata osslsigncode clang-19 libclang-rt-19-dev llvm-19 zlib1g-dev zip libarchive-tools python3-packaging ca-certificates nsis"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

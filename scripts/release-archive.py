@@ -3,13 +3,13 @@
 
   release-archive.py --exe dist/Quorrel.exe --app dist/apps/quorrel --app-id quorrel
                      --version 0.1.0 --epoch-file build/release/source-date-epoch --out dist
-                     [--exclude pattern]... [--bundle <folder>]
+                     [--exclude pattern]... [--bundle <folder>] [--also <file>]...
 
 <out>/<exe stem>-<version>-windows-x86_64.zip holds the executable at the top
 and, as apps/<app id>/..., the files of --app that app_folder.shipped_files()
 lists (the same list the output folder was filled from), and as bundle/...
 every file of the bundle folder when one is given; <out>/SHA256SUMS
-lists the executable and the archive in the format `sha256sum -c` reads,
+lists the executable, the archive and each --also file (the setup) in the format `sha256sum -c` reads,
 UTF-8 whatever the names. Both are written under temporary names and moved
 into place only once both are complete: a failed run leaves neither, nor an
 older pair. Same inputs, same bytes: entries in a fixed order, every time
@@ -50,7 +50,7 @@ def write_archive(target, members, stamp):
             archive.writestr(info, path.read_bytes(), compresslevel=9)
 
 
-def publish(out, archive_name, exe, members, stamp):
+def publish(out, archive_name, exe, members, stamp, also=()):
     archive = out / archive_name
     sums = out / "SHA256SUMS"
     partial_archive = out / (archive_name + ".partial")
@@ -61,6 +61,7 @@ def publish(out, archive_name, exe, members, stamp):
     try:
         write_archive(partial_archive, members, stamp)
         lines = f"{file_digest(exe)}  {exe.name}\n{file_digest(partial_archive)}  {archive_name}\n"
+        lines += "".join(f"{file_digest(path)}  {path.name}\n" for path in also)
         partial_sums.write_bytes(lines.encode("utf-8"))
         os.replace(partial_archive, archive)
         os.replace(partial_sums, sums)
@@ -80,11 +81,13 @@ def main():
     parser.add_argument("--out", type=Path, required=True)
     parser.add_argument("--exclude", action="append", default=[])
     parser.add_argument("--bundle", type=Path)
+    # Further files of the release beside the archive (the setup), listed after it.
+    parser.add_argument("--also", type=Path, action="append", default=[])
     args = parser.parse_args()
 
     stamp = entry_time(int(args.epoch_file.read_text().strip()))
     members = archive_members(args.exe, args.app, args.app_id, args.exclude, args.bundle)
-    publish(args.out, f"{args.exe.stem}-{args.version}-windows-x86_64.zip", args.exe, members, stamp)
+    publish(args.out, f"{args.exe.stem}-{args.version}-windows-x86_64.zip", args.exe, members, stamp, args.also)
 
 
 if __name__ == "__main__":

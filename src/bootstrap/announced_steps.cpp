@@ -24,6 +24,13 @@ void announce(const EditionDecision& decision) {
 
 }  // namespace
 
+Result<DataDirChoice> pick_data_dir(const std::wstring& exe_dir, std::wstring_view identifier,
+                                    const DataDirOps& ops) {
+    auto choice = choose_data_dir(exe_dir, identifier, ops);
+    if (choice && choice->created) print_plain(fill_path(kDataFallbackHint, choice->path));
+    return choice;
+}
+
 std::wstring pick_shared_dir(const std::wstring& data_dir, std::wstring_view leaf, std::wstring_view fallback,
                              std::string_view hint_template) {
     SharedDirChoice choice = pick_shared_dir_quietly(data_dir, leaf, fallback);

@@ -15,6 +15,7 @@
 #include "platform/environment.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
+#include "platform/text_case.hpp"
 
 namespace {
 
@@ -85,6 +86,13 @@ std::optional<std::string> env_var(const wchar_t* name) {
     auto value = env_var_wide(name);
     if (!value) return std::nullopt;
     return to_utf8_strict(*value);
+}
+
+// ASCII letters only; the tables that need more script the seam.
+Result<std::wstring> upper_case_invariant(std::wstring_view text) {
+    std::wstring out(text);
+    for (wchar_t& c : out) c = upper(c);
+    return out;
 }
 
 Result<std::wstring> executable_path() { return std::wstring(L"D:\\Quorrel\\Quorrel.exe"); }
