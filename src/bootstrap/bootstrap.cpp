@@ -3,6 +3,7 @@
 #include "bootstrap/announced_steps.hpp"
 #include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/dependencies.hpp"
+#include "bootstrap/entry.hpp"
 #include "bootstrap/gui_launch.hpp"
 #include "bootstrap/provisioning.hpp"
 #include "bootstrap/python_env.hpp"
@@ -22,9 +23,9 @@ std::optional<std::string> read_app_version(const std::wstring& app_dir) {
     return text;
 }
 
-namespace {
+Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
+    BootstrapState s;
 
-Result<std::int32_t> run_steps(BootstrapState& s, const LauncherParts& parts) {
     // 1. Executable directory; its error carries no context.
     auto exe_dir = executable_dir();
     if (!exe_dir) return std::unexpected(std::move(exe_dir.error()));
@@ -37,7 +38,7 @@ Result<std::int32_t> run_steps(BootstrapState& s, const LauncherParts& parts) {
     auto data_dir = pick_data_dir(s.executable_dir, kAppIdentifierW);
     if (!data_dir) return std::unexpected(std::move(data_dir.error()));
     s.data_dir = std::move(data_dir->path);
-    s.data_dir_is_fallback = data_dir->fallback;
+    if (data_dir->fallback) set_report_data_folder(display_path(s.data_dir));
 
     // 4. Shared base directory.
     s.shared_base_dir = pick_shared_dir(s.data_dir, L"kestrova-shared", L"shared", kSharedBaseHint);
@@ -97,14 +98,4 @@ Result<std::int32_t> run_steps(BootstrapState& s, const LauncherParts& parts) {
 
     // 13. Launch; its result is the result of the whole sequence.
     return launch_gui(s.layout, s.version, effects, parts);
-}
-
-}  // namespace
-
-Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
-    BootstrapState s;
-    auto outcome = run_steps(s, parts);
-    // The folder to delete is the one in use, wherever it is.
-    if (!outcome && s.data_dir_is_fallback) outcome.error().in_data_folder(display_path(s.data_dir));
-    return outcome;
 }

@@ -14,7 +14,6 @@ struct BootstrapState {
     std::wstring executable_dir;
     std::wstring app_dir;
     std::wstring data_dir;
-    bool data_dir_is_fallback = false;
     std::wstring shared_base_dir;
     RunLayout layout;
     std::optional<Bundle> bundle;

@@ -9,10 +9,21 @@
 #include <stdexcept>
 #include <string>
 
+namespace {
+
+std::optional<std::string>& report_data_folder() {
+    static std::optional<std::string> folder;
+    return folder;
+}
+
+}  // namespace
+
+void set_report_data_folder(std::optional<std::string> display_path) { report_data_folder() = std::move(display_path); }
+
 std::array<std::string, 3> failure_report_lines(const LauncherError& error) {
     const std::string tag = app_tag();
-    const std::string folder = error.data_folder() ? *error.data_folder()
-                                                   : "exe 旁的 .kestrova\\" + std::string(kApp.identifier);
+    const std::string folder = report_data_folder() ? *report_data_folder()
+                                                    : "exe 旁的 .kestrova\\" + std::string(kApp.identifier);
     return {tag + " 启动失败: " + render_error_chain(error),
             tag + " 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；",
             tag + " 或删除 " + folder + " 目录后重试。"};

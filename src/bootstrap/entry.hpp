@@ -3,12 +3,18 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "conventions/launcher_error.hpp"
 
 // Root of the report when an allocation failed anywhere in the bootstrap.
 inline constexpr char kOutOfMemoryText[] = "内存不足";
+
+// The data folder the last hint names when it is not the one beside the exe
+// (display text); the bootstrap sets it once it has chosen a fallback. Kept
+// here, not in the error, which every step moves around.
+void set_report_data_folder(std::optional<std::string> display_path);
 
 // The report after its blank line: the chain line and the two hint lines,
 // without their line breaks.

@@ -27,11 +27,6 @@ LauncherError& LauncherError::cause(std::string text) {
     return *this;
 }
 
-LauncherError& LauncherError::in_data_folder(std::string display_path) {
-    data_folder_ = std::move(display_path);
-    return *this;
-}
-
 std::string render_error_chain(const LauncherError& error) {
     std::string out;
     const auto& chain = error.chain();

@@ -27,17 +27,11 @@ public:
     // The OS code of the root cause, when it is an operating-system error.
     std::optional<std::uint32_t> os_code() const { return os_code_; }
 
-    // The data folder the report tells the user to delete, when it is not
-    // the one beside the exe (display text).
-    LauncherError& in_data_folder(std::string display_path);
-    const std::optional<std::string>& data_folder() const { return data_folder_; }
-
     bool operator==(const LauncherError&) const = default;
 
 private:
     std::vector<std::string> elements_;
     std::optional<std::uint32_t> os_code_;
-    std::optional<std::string> data_folder_;
 };
 
 template <typename T>

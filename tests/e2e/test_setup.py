@@ -134,6 +134,14 @@ class SetupTest(unittest.TestCase):
         self.wait()
         return result.code
 
+    def setup_from_batch(self, setup, switches):
+        """Runs the setup from a batch file, which passes its command line as written."""
+        batch = self.work / "setup.bat"
+        batch.write_bytes(f"{win(setup)} /S {switches}\r\nexit /b %errorlevel%\r\n".encode())
+        result = self.run_in_prefix("cmd", ["/c", win(batch)])
+        self.wait()
+        return result.code
+
     def uninstall(self, folder):
         self.run_in_prefix(folder + "\\Uninstall.exe", ["/S"])
         self.wait()
@@ -267,6 +275,10 @@ class SetupTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(self.setup(setup, *args), code)
                 self.assertEqual(config.read_bytes(), content)
+        with self.subTest("a quoted value with a space"):
+            second.write_bytes(b'net = "auto"\n')
+            self.assertEqual(self.setup_from_batch(self.v2, f'/CONFIG="{win(second)}"'), 0)
+            self.assertEqual(config.read_bytes(), b'net = "auto"\n')
 
     def test_a_running_launcher_blocks_an_upgrade_and_nothing_is_replaced(self):
         self.assertEqual(self.setup(self.v1), 0)

@@ -140,9 +140,14 @@ class VenvRebuildTest(ScenarioTest):
                 else:
                     self.assertEqual(after, before)
                     self.assertEqual((venv / "Lib" / "site-packages" / "mine.txt").read_bytes(), b"kept")
+                # A start that provisioned left its lock file; one that finds all in place opens none.
+                lock = install.data_dir / "provision.lock"
+                self.assertEqual(lock.read_bytes(), b"")
+                lock.unlink()
                 again = world.run(install, env=EN)
                 self.assertEqual((again.code, again.text), (0, PREFERENCE))
                 self.assertEqual([r["program"] for r in world.records()], ["python"])
+                self.assertFalse(lock.exists())
 
 
 if __name__ == "__main__":
