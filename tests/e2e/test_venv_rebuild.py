@@ -6,7 +6,7 @@ import shutil
 import unittest
 
 from harness import run_windows
-from scenario import (DEPS_BANNER, DEPS_DONE, STANDINS, VENV_BANNER, ScenarioTest, e2e_install, tagged, win)
+from scenario import (DEPS_BANNER, DEPS_DONE, NO_CONFIG, STANDINS, VENV_BANNER, ScenarioTest, e2e_install, tagged, win)
 
 EN = {"KESTROVA_NET": "en"}
 PREFERENCE = tagged("网络偏好: 国际（环境变量 KESTROVA_NET）")
@@ -122,9 +122,9 @@ class VenvRebuildTest(ScenarioTest):
                 if rebuilt:
                     console = PREFERENCE + tagged(VENV_BANNER, f"Python 环境就绪: {venv_win}", DEPS_BANNER,
                                                   "使用国际网络安装依赖 ...", DEPS_DONE)
-                    uv_runs = [["venv", "--clear", "--force", "--python", MANAGED + "\\python.exe", venv_win],
+                    uv_runs = [["venv", "--clear", "--force", "--python", MANAGED + "\\python.exe", venv_win, NO_CONFIG],
                                ["pip", "install", "--python", venv_win + "\\Scripts\\python.exe",
-                                f"{inst}\\apps\\quorrel"]]
+                                f"{inst}\\apps\\quorrel", NO_CONFIG]]
                 else:
                     console, uv_runs = PREFERENCE, []
                 self.assertEqual((result.code, result.text), (0, console))
