@@ -211,9 +211,7 @@ TEST(DataFolder, TheReportNamesTheFolderInUse) {
     for (const Case& c : {Case{std::nullopt, "[Quorrel] 或删除 exe 旁的 .kestrova\\quorrel 目录后重试。"},
                           Case{"C:\\Users\\u\\AppData\\Local\\Kestrova\\quorrel-50674f94",
                                "[Quorrel] 或删除 C:\\Users\\u\\AppData\\Local\\Kestrova\\quorrel-50674f94 目录后重试。"}}) {
-        set_report_data_folder(c.folder);
-        const auto lines = failure_report_lines(LauncherError::message("x"));
-        set_report_data_folder(std::nullopt);
+        const auto lines = failure_report_lines(LauncherError::message("x"), ReportPlace{c.folder});
         EXPECT_EQ(lines[0], "[Quorrel] 启动失败: x");
         EXPECT_EQ(lines[1], "[Quorrel] 排查提示：检查网络后重试；或设置 KESTROVA_NET=cn / =en 强制指定网络；");
         EXPECT_EQ(lines[2], c.hint);

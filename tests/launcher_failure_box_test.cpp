@@ -47,7 +47,7 @@ TEST(LauncherFailureBox, ShownOnlyWhenNobodyElseReadsTheConsole) {
         FakeErrorBoxes boxes;
         const DesktopOps desktop = fake_desktop(console, &boxes);
         AfterReport after_report;
-        if (c.notice) after_report = [&](const LauncherError& error) { show_failure_report_when_alone(error, desktop); };
+        if (c.notice) after_report = [&](const FailureReportLines& report) { show_failure_report_when_alone(report, desktop); };
         ScopedConsoleCapture capture;
         EXPECT_EQ(run_entry(failing, after_report), 1u);
         ASSERT_EQ(capture.writes().size(), 4u);
@@ -67,7 +67,7 @@ TEST(LauncherFailureBox, NoneWhenTheApplicationRan) {
         FakeConsole console{1};
         FakeErrorBoxes boxes;
         const DesktopOps desktop = fake_desktop(console, &boxes);
-        const AfterReport after_report = [&](const LauncherError& error) { show_failure_report_when_alone(error, desktop); };
+        const AfterReport after_report = [&](const FailureReportLines& report) { show_failure_report_when_alone(report, desktop); };
         ScopedConsoleCapture capture;
         EXPECT_EQ(run_entry([&] { return Result<std::int32_t>(code); }, after_report),
                   static_cast<std::uint32_t>(code));

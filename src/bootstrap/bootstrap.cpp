@@ -23,7 +23,7 @@ std::optional<std::string> read_app_version(const std::wstring& app_dir) {
     return text;
 }
 
-Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
+Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& parts) {
     BootstrapState s;
 
     // 1. Executable directory; its error carries no context.
@@ -38,7 +38,7 @@ Result<std::int32_t> run_bootstrap(const LauncherParts& parts) {
     auto data_dir = pick_data_dir(s.executable_dir, kAppIdentifierW);
     if (!data_dir) return std::unexpected(std::move(data_dir.error()));
     s.data_dir = std::move(data_dir->path);
-    if (data_dir->fallback) set_report_data_folder(display_path(s.data_dir));
+    if (data_dir->fallback) report.data_folder = display_path(s.data_dir);
 
     // 4. Shared base directory.
     s.shared_base_dir = pick_shared_dir(s.data_dir, L"kestrova-shared", L"shared", kSharedBaseHint);

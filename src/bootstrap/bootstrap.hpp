@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "bootstrap/entry.hpp"
 #include "bootstrap/launcher_parts.hpp"
 #include "bootstrap/run_layout.hpp"
 #include "conventions/launcher_error.hpp"
@@ -22,8 +23,9 @@ struct BootstrapState {
 };
 
 // The thirteen steps in order, with the parts this build adds; the
-// application's exit code or the first error.
-Result<std::int32_t> run_bootstrap(const LauncherParts& parts = {});
+// application's exit code or the first error. A data folder chosen away
+// from the exe goes into `report`, for the failure report's hint.
+Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& parts = {});
 
 // The trimmed text of <app dir>\VERSION; nothing when unreadable, not UTF-8
 // or blank.

@@ -3,5 +3,5 @@
 #include "platform/process.hpp"
 
 int wmain() {
-    exit_process(run_entry([] { return run_bootstrap(); }));
+    exit_process(run_entry([](ReportPlace& report) { return run_bootstrap(report); }));
 }

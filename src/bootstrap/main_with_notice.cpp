@@ -9,6 +9,6 @@
 // box.
 int wmain() {
     exit_process(
-        run_entry([] { return run_bootstrap(kWindowedFailureNotice); },
-                  [](const LauncherError& error) { show_failure_report_when_alone(error, notice_desktop_ops()); }));
+        run_entry([](ReportPlace& report) { return run_bootstrap(report, kWindowedFailureNotice); },
+                  [](const FailureReportLines& report) { show_failure_report_when_alone(report, notice_desktop_ops()); }));
 }

@@ -9,8 +9,8 @@ import subprocess
 import unittest
 
 from harness import failure_report
-from scenario import (DEPS_BANNER, DEPS_DONE, DIRECT_BASE, PROXY1_BASE, PROXY2_BASE, PY_BANNER, VENV_BANNER, ScenarioTest,
-                      download_lines, e2e_install, tagged)
+from scenario import (DEPS_BANNER, DEPS_DONE, DIRECT_BASE, NO_CONFIG, PROXY1_BASE, PROXY2_BASE, PY_BANNER, VENV_BANNER,
+                      ScenarioTest, download_lines, e2e_install, tagged)
 from scenario import hs
 
 INSTALL_NAME = "只读 安装"
@@ -61,9 +61,9 @@ class UnwritableInstallTest(ScenarioTest):
         self.assertEqual(first.stderr, expected.encode())
         self.assertEqual(first.full_code, 7)
         uv = [r for r in world.records() if r["program"] == "uv"]
-        self.assertEqual(uv[-2]["args"][-1], venv)
+        self.assertEqual(uv[-2]["args"][-2:], [venv, NO_CONFIG])
         self.assertEqual(uv[-1]["args"], ["pip", "install", "--python", venv + "\\Scripts\\python.exe",
-                                         self.inst + "\\apps\\quorrel"])
+                                         self.inst + "\\apps\\quorrel", NO_CONFIG])
         # The folder records its install; everything the data directory holds is there.
         self.assertEqual((self.fallback / "install.path").read_bytes(), self.inst.encode())
         self.assertEqual((self.fallback / "net.edition").read_bytes(), b"en\n")
