@@ -13,7 +13,8 @@ constexpr std::string_view kNotAUrl = "需要 http:// 或 https:// 网址";
 constexpr std::string_view kUnreadable = "无法解析";
 
 std::string warning(std::string_view key, std::string_view reason, std::optional<std::string_view> value) {
-    std::string line = "警告: kestrova.config.toml 的 [mirror] 中 " + escape_controls(key) + " 无效（" +
+    // A key is outside text too: a line cut there may carry a URL.
+    std::string line = "警告: kestrova.config.toml 的 [mirror] 中 " + escape_controls(shown_value(key)) + " 无效（" +
                        std::string(reason) + "），已忽略";
     if (value) line += ": " + escape_controls(shown_value(*value));
     return line;
@@ -60,6 +61,7 @@ public:
     bool done() const { return pos_ >= text_.size(); }
     char peek() const { return done() ? '\0' : text_[pos_]; }
     std::size_t pos() const { return pos_; }
+    void seek(std::size_t pos) { pos_ = pos; }
     bool take(std::string_view s) {
         if (!text_.substr(pos_).starts_with(s)) return false;
         pos_ += s.size();
@@ -214,6 +216,9 @@ private:
                 auto s = string();
                 if (!s) return std::nullopt;
                 v.strings.push_back(std::move(*s));
+            } else if (peek() == '[') {
+                // Arrays of arrays are more TOML than this reader knows.
+                return std::nullopt;
             } else {
                 // Not a string: the type is wrong, whatever the rest holds.
                 auto other = value();
@@ -288,7 +293,7 @@ void Table::take(const std::string& key, const Value& v, std::string_view raw) {
         refuse(warning(key, "需要字符串", raw));
     } else if (key == "label") {
         // Shown in every line: no controls, something to show.
-        if (trim_unicode_white_space(v.text).empty() || escape_controls(v.text) != v.text) {
+        if (trim_unicode_white_space(v.text).empty() || has_controls(v.text)) {
             refuse(warning(key, "需要可显示的文字", v.text));
         } else {
             label = v.text;
@@ -351,12 +356,12 @@ std::optional<std::string_view> mirror_url_fault(std::string_view url) {
     for (char c : url) {
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return kNotAUrl;
     }
-    const UrlValueParts parts = split_url_value(url);
-    const std::string scheme = ascii_lower(parts.scheme);
-    if (scheme != "http" && scheme != "https") return kNotAUrl;
-    const std::string_view host = parts.rest.substr(0, parts.rest.find_first_of("/?#"));
-    if (host.empty() || host.front() == ':') return kNotAUrl;
-    if (parts.userinfo && scheme == "http") return "用户信息只能用于 https://";
+    // Cut as the download client cuts it, so what is checked is what is sent.
+    const UrlAuthority cut = cut_authority(url);
+    const std::string scheme = ascii_lower(cut.before);
+    if (scheme != "http://" && scheme != "https://") return kNotAUrl;
+    if (cut.host_port.empty() || cut.host_port.front() == ':') return kNotAUrl;
+    if (cut.userinfo && scheme == "http://") return "用户信息只能用于 https://";
     return std::nullopt;
 }
 
@@ -401,10 +406,13 @@ MirrorTableRead read_mirror_table(std::string_view bytes) {
         c.skip_blanks();
         const std::string raw(trimmed_ascii(c.rest_of_line()));
         const bool array = c.peek() == '[';
+        const std::size_t value_start = c.pos();
         auto value = c.value();
         if (!value || !c.end_of_line()) {
             table.seen.push_back(*key);
             table.refuse(warning(*key, kUnreadable, raw));
+            // A string cut by its line end must not take the next line along.
+            if (!array) c.seek(value_start);
             c.next_line();
             if (array) skip_array_lines(c);
             continue;
