@@ -43,7 +43,7 @@ function(kestrova_company_mirror_definitions out bases index python label fallba
     endforeach()
   endforeach()
   if(label MATCHES "[\n\r\t\"\\\\;$]")
-    list(APPEND problems "KESTROVA_MIRROR_LABEL \"${label}\" holds a quote, backslash, ';', '$' or a control character")
+    list(APPEND problems "KESTROVA_MIRROR_LABEL \"${label}\" holds a quote, a backslash, a semicolon, a dollar sign or a control character")
   endif()
   if(problems)
     list(JOIN problems "\n  " text)
