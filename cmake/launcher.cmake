@@ -5,6 +5,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/app_identity.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/app_version.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/floors.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/company_mirror.cmake)
 # Only the launchers search System32 alone for DLLs; test programs keep the
 # usual order (the planted-DLL test needs a program that does).
 add_library(kestrova_dll_search OBJECT ${CMAKE_SOURCE_DIR}/src/platform/dll_search.cpp)
@@ -42,7 +43,9 @@ target_link_libraries(kestrova_core INTERFACE kestrova_bootstrap)
 # kestrova_add_launcher(<name> GITHUB h PROXY1 h PROXY2 h MIRROR h PYPI h PROBE_PORT n
 #                       SHA256 hex | SHA256_HEADER file
 #                       APP_ID id APP_NAME name APP_MODULE module [PRODUCT_VERSION text]
-#                       [OUTPUT_NAME file] [EXTRA_UV_ROOTS list | EXTRA_UV_ROOTS_HEADER file])
+#                       [OUTPUT_NAME file] [EXTRA_UV_ROOTS list | EXTRA_UV_ROOTS_HEADER file]
+#                       [MIRROR_UV_BASES list MIRROR_INDEX url MIRROR_PYTHON url
+#                        [MIRROR_LABEL text] [MIRROR_FALLBACK bool]])
 # Defines <name>_catalogue (an object library) and <name> (the executable, named
 # OUTPUT_NAME, else <name>).
 # SHA256_HEADER names a header, generated at build time, that defines
@@ -51,8 +54,9 @@ target_link_libraries(kestrova_core INTERFACE kestrova_bootstrap)
 # EXTRA_UV_ROOTS lists SHA-256 fingerprints of roots taken as carried by uv
 # beside its own; EXTRA_UV_ROOTS_HEADER names a header, generated at build
 # time, that defines KESTROVA_EXTRA_UV_ROOTS as such a list in a string.
+# MIRROR_*: a company's own set, tried first (cmake/company_mirror.cmake).
 function(kestrova_add_launcher name)
-  cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;PRODUCT_VERSION;OUTPUT_NAME;EXTRA_UV_ROOTS_HEADER" "EXTRA_UV_ROOTS")
+  cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;PRODUCT_VERSION;OUTPUT_NAME;EXTRA_UV_ROOTS_HEADER;MIRROR_INDEX;MIRROR_PYTHON;MIRROR_LABEL;MIRROR_FALLBACK" "EXTRA_UV_ROOTS;MIRROR_UV_BASES")
   kestrova_app_identity_source(${name} "${K_APP_ID}" "${K_APP_NAME}" "${K_APP_MODULE}" identity_source)
   add_library(${name}_catalogue OBJECT ${CMAKE_SOURCE_DIR}/src/network/catalogue_hosts.cpp ${identity_source})
   target_link_libraries(${name}_catalogue PUBLIC kestrova_core)
@@ -63,6 +67,11 @@ function(kestrova_add_launcher name)
     KESTROVA_PYPI_MIRROR_HOST="${K_MIRROR}"
     KESTROVA_PYPI_HOST="${K_PYPI}"
     KESTROVA_PROBE_PORT="${K_PROBE_PORT}")
+  kestrova_company_mirror_definitions(company "${K_MIRROR_UV_BASES}" "${K_MIRROR_INDEX}" "${K_MIRROR_PYTHON}"
+                                      "${K_MIRROR_LABEL}" "${K_MIRROR_FALLBACK}")
+  if(company)
+    target_compile_definitions(${name}_catalogue PRIVATE ${company})
+  endif()
   if(K_SHA256_HEADER)
     target_sources(${name}_catalogue PRIVATE ${K_SHA256_HEADER})
     target_compile_options(${name}_catalogue PRIVATE -include ${K_SHA256_HEADER})

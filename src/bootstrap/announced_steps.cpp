@@ -17,7 +17,9 @@ std::string fill_path(std::string_view hint_template, const std::wstring& path) 
 
 void announce(const EditionDecision& decision) {
     for (const std::string& warning : decision.warnings) print_plain(warning);
-    print_tagged("网络偏好: " + std::string(edition_label(decision.edition)) + "（" +
+    const std::string label =
+        decision.company ? decision.company->display_label : std::string(edition_label(decision.edition));
+    print_tagged("网络偏好: " + label + "（" +
                  std::string(decision.source.label()) + "）");
     if (decision.probe_found_nothing()) print_tagged(kProbeHint);
 }
@@ -38,8 +40,9 @@ std::wstring pick_shared_dir(const std::wstring& data_dir, std::wstring_view lea
     return std::move(choice.path);
 }
 
-EditionDecision resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir, const EditionOps& ops) {
-    EditionDecision decision = resolve_edition_quietly(exe_dir, data_dir, ops);
+EditionDecision resolve_edition(const std::wstring& exe_dir, const std::wstring& data_dir, const EditionOps& ops,
+                                EditionSteps steps) {
+    EditionDecision decision = resolve_edition_quietly(exe_dir, data_dir, ops, steps);
     announce(decision);
     return decision;
 }

@@ -29,4 +29,5 @@ std::wstring pick_shared_dir(const std::wstring& data_dir, std::wstring_view lea
 // resolve_edition_quietly, then its warnings, the preference line and, when
 // the probe reached nothing, the probe hint.
 EditionDecision resolve_edition(const std::wstring& executable_dir, const std::wstring& data_dir,
-                                const EditionOps& ops = system_edition_ops());
+                                const EditionOps& ops = system_edition_ops(),
+                                EditionSteps steps = EditionSteps::All);

@@ -46,9 +46,15 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
     s.layout = make_run_layout(s.data_dir, s.shared_base_dir);
 
     // 5. Network edition; both sets are fixed once decided. With a bundle the
-    // decision waits for the first step that needs the network.
+    // decision waits for the first step that needs the network; behind a
+    // company's set, the edition waits until that set fails.
     s.bundle = find_bundle(s.app_dir);
-    EditionOnFirstUse edition([&] { return resolve_edition(s.executable_dir, s.data_dir).edition; });
+    EditionOnFirstUse edition([&] { return resolve_edition(s.executable_dir, s.data_dir); },
+                              [&] {
+                                  return resolve_edition(s.executable_dir, s.data_dir, system_edition_ops(),
+                                                         EditionSteps::BuiltIn)
+                                      .edition;
+                              });
     if (!s.bundle) edition.primary();
     // The proxies, the certificate answers and the child starts of this run.
     RunEffects effects;

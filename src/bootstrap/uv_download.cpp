@@ -62,7 +62,11 @@ Status ensure_uv(const RunLayout& layout, const std::optional<Bundle>& bundle, E
     }
 
     const MirrorSet& primary = edition.primary();
-    const auto bases = download_base_list(primary, edition.other());
+    // The later sets are asked for only when the primary set's bases have
+    // all failed: behind a company's set that decides the edition.
+    std::vector<const MirrorSet*> sets{&primary};
+    auto bases = download_base_list(sets);
+    bool extended = false;
 
     ProxyResolver& proxies = effects.proxies;
     const ProxyChoice& proxy = proxies.fixed();
@@ -72,7 +76,15 @@ Status ensure_uv(const RunLayout& layout, const std::optional<Bundle>& bundle, E
     if (proxy.unusable && !bases.empty()) print_plain(unusable_proxy_warning(*proxy.unusable));
 
     std::optional<LauncherError> last_error;
-    for (const auto& base : bases) {
+    for (std::size_t i = 0;; ++i) {
+        if (i == bases.size() && !extended) {
+            extended = true;
+            const auto later = edition.later_sets();
+            sets.insert(sets.end(), later.begin(), later.end());
+            bases = download_base_list(sets);
+        }
+        if (i == bases.size()) break;
+        const std::string base = bases[i];
         print_tagged("首次运行（" + primary.display_label + "网络优先），正在下载 uv " + std::string(UV_VERSION) +
                      " ...");
         const std::string shown = shown_value(base);

@@ -80,7 +80,6 @@ Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments
 Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step,
                    UvReach reach) {
     const MirrorSet* current = &uv.edition.primary();
-    const MirrorSet* next = &uv.edition.other();
     bool may_fall_back = true;
     for (;;) {
         print_tagged("使用" + current->display_label + "网络" + step + " ...");
@@ -91,13 +90,15 @@ Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>>
         }
         if (!code) return std::unexpected(std::move(code.error()).with_context("启动 " + step + " 失败"));
         if (*code == 0) return {};
-        if (!may_fall_back) {
+        // Asked only now: behind a company's set the edition is decided here.
+        const MirrorSet* next = may_fall_back ? uv.edition.fallback() : nullptr;
+        if (!next) {
             return std::unexpected(LauncherError::message(
                 step + "失败（退出码 " + std::to_string(static_cast<std::int32_t>(*code)) + "），请检查网络后重试"));
         }
         print_tagged(step + "失败（" + current->display_label + "网络不可达），回退到" + next->display_label +
                      "网络重试 ...");
         may_fall_back = false;
-        std::swap(current, next);
+        current = next;
     }
 }

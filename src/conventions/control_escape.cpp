@@ -52,3 +52,12 @@ std::string escape_controls(std::string_view utf8) {
     }
     return out;
 }
+
+bool has_controls(std::string_view utf8) {
+    const std::string text = utf8_lossy(utf8);
+    unsigned unused = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (escaped_at(text, i, unused) > 0) return true;
+    }
+    return false;
+}

@@ -13,3 +13,6 @@
 #include <string_view>
 
 std::string escape_controls(std::string_view utf8);
+
+// Whether escape_controls would write any of the characters above as an escape.
+bool has_controls(std::string_view utf8);

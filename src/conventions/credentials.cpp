@@ -50,3 +50,63 @@ std::string shown_value(std::string_view value) {
     shown += parts.rest;
     return shown;
 }
+
+std::string percent_decode(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+UrlAuthority cut_authority(std::string_view url) {
+    UrlAuthority cut;
+    const auto scheme_end = url.find("://");
+    const std::size_t start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+    cut.before = url.substr(0, start);
+    std::string_view authority = url.substr(start);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    cut.after = url.substr(start + authority.size());
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+        cut.userinfo = authority.substr(0, at);
+        authority.remove_prefix(at + 1);
+    }
+    cut.host_port = authority;
+    return cut;
+}
+
+std::string without_user_info(std::string_view url) {
+    const UrlAuthority cut = cut_authority(url);
+    return std::string(cut.before) + std::string(cut.host_port) + std::string(cut.after);
+}
+
+std::string url_origin(std::string_view url) {
+    const UrlAuthority cut = cut_authority(url);
+    const std::string scheme = ascii_lower(cut.before.substr(0, cut.before.size() >= 3 ? cut.before.size() - 3 : 0));
+    std::string host_port = ascii_lower(cut.host_port);
+    // A port follows the last ':' outside an IPv6 literal's brackets.
+    const auto colon = host_port.rfind(':');
+    const bool colon_ends_host = colon != std::string::npos && host_port.find(']', colon) == std::string::npos;
+    if (colon_ends_host && colon + 1 == host_port.size()) host_port.pop_back();
+    if (!colon_ends_host || colon + 1 == host_port.size() + 1) host_port += scheme == "http" ? ":80" : ":443";
+    return scheme + "://" + host_port;
+}
+
+std::string resolve_location(std::string_view url, std::string_view location) {
+    if (auto end = location.find("://"); end != std::string_view::npos && is_scheme_name(location.substr(0, end))) {
+        return std::string(location);
+    }
+    const UrlAuthority cut = cut_authority(url);
+    if (location.starts_with("//")) return std::string(cut.before.substr(0, cut.before.size() - 2)) + std::string(location);
+    const std::string origin = std::string(cut.before) + std::string(cut.host_port);
+    if (location.starts_with('/')) return origin + std::string(location);
+    // Relative to the folder of the path, query and fragment dropped.
+    std::string_view path = cut.after.substr(0, cut.after.find_first_of("?#"));
+    path = path.substr(0, path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    return origin + (path.empty() ? std::string("/") : std::string(path)) + std::string(location);
+}

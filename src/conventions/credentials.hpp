@@ -26,3 +26,24 @@ bool is_proxy_scheme(std::string_view scheme);
 // with the password "///pw", so the text before "://" is shown only when it
 // is a proxy scheme; otherwise nothing before the last '@' is.
 std::string shown_value(std::string_view value);
+
+// User info as written in a URL ("%40" for '@') turned into the bytes sent;
+// a '%' not followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view text);
+
+// A URL's parts as the download client cuts it: the authority runs from
+// "://" to the first '/', '?' or '#', and its user info to the last '@' in it.
+struct UrlAuthority {
+    std::string_view before;  // scheme and "://"
+    std::optional<std::string_view> userinfo;
+    std::string_view host_port;
+    std::string_view after;  // path, query, fragment
+};
+UrlAuthority cut_authority(std::string_view url);
+// The URL without its user info.
+std::string without_user_info(std::string_view url);
+// "scheme://host:port", scheme and host lower-cased, the port given or the
+// scheme's (80 for http, 443 for https).
+std::string url_origin(std::string_view url);
+// Where a redirect's Location sends a request for `url` (which carries no user info).
+std::string resolve_location(std::string_view url, std::string_view location);

@@ -20,6 +20,7 @@ MirrorSet domestic_set() {
         {proxied(h.gh_proxy1, uv_base), proxied(h.gh_proxy2, uv_base), uv_base},
         https(h.pypi_mirror, "/pypi/simple/"),
         proxied(h.gh_proxy1, python_base),
+        true,
     };
 }
 
@@ -30,6 +31,7 @@ MirrorSet international_set() {
         {https(h.github, "/astral-sh/uv/releases/download")},
         https(h.pypi, "/simple"),
         https(h.github, "/astral-sh/python-build-standalone/releases/download"),
+        true,
     };
 }
 
@@ -48,6 +50,23 @@ NetEdition other_edition(NetEdition edition) {
 std::string_view edition_text(NetEdition edition) { return edition == NetEdition::Domestic ? "cn" : "en"; }
 
 std::string_view edition_label(NetEdition edition) { return edition == NetEdition::Domestic ? "国内" : "国际"; }
+
+std::optional<MirrorSet> built_company_set() {
+    const auto& h = catalogue_hosts();
+    if (h.company_index.empty()) return std::nullopt;
+    MirrorSet set{std::string(h.company_label.empty() ? kCompanyDefaultLabel : h.company_label),
+                  {},
+                  std::string(h.company_index),
+                  std::string(h.company_python),
+                  h.company_fallback};
+    std::string_view bases = h.company_uv_bases;
+    while (!bases.empty()) {
+        const auto end = bases.find(' ');
+        if (end != 0) set.uv_download_bases.emplace_back(bases.substr(0, end));
+        bases = end == std::string_view::npos ? std::string_view{} : bases.substr(end + 1);
+    }
+    return set;
+}
 
 std::string normalize_choice(std::string_view text) { return ascii_lower(trim_unicode_white_space(text)); }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The two editions' mirror sets and the pinned uv release, fixed at build time.
+// The two editions' mirror sets, a company's own set when the build carries
+// one, and the pinned uv release.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,12 +13,20 @@ struct MirrorSet {
     std::vector<std::string> uv_download_bases;
     std::string pypi_index_url;
     std::string python_install_mirror_url;
+    // Whether the built-in editions may follow this set when it fails; a
+    // company's set says, the built-in ones always do.
+    bool builtin_fallback = true;
 };
+
+// A company's set as configured: the label lines show when none is given.
+inline constexpr std::string_view kCompanyDefaultLabel = "自定义";
 
 const MirrorSet& mirror_set(NetEdition edition);
 NetEdition other_edition(NetEdition edition);
 std::string_view edition_text(NetEdition edition);   // "cn" / "en"
 std::string_view edition_label(NetEdition edition);  // "国内" / "国际"
+// The company's set this build carries, if any (checked when configured).
+std::optional<MirrorSet> built_company_set();
 
 // A setting as every reader compares it: Unicode white space trimmed, ASCII
 // letters lower-cased.
@@ -43,5 +52,11 @@ struct CatalogueHosts {
     std::string_view probe_port;
     // Roots uv is taken to carry beside its own (SHA-256, ';'-separated).
     std::string_view extra_uv_roots;
+    // A company's own set: bases separated by spaces; empty when none.
+    std::string_view company_uv_bases;
+    std::string_view company_index;
+    std::string_view company_python;
+    std::string_view company_label;
+    bool company_fallback = false;
 };
 const CatalogueHosts& catalogue_hosts();

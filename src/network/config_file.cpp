@@ -1,6 +1,7 @@
 #include "network/config_file.hpp"
 
 #include "conventions/utf.hpp"
+#include "network/mirror_config.hpp"
 
 namespace {
 
@@ -25,6 +26,7 @@ std::optional<std::string> config_net_value(std::string_view bytes) {
     if (bytes.starts_with(bom)) bytes.remove_prefix(bom.size());
     const std::string text = utf8_lossy(bytes);
     std::string_view rest = text;
+    bool in_mirror = false;
     while (!rest.empty()) {
         auto end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
@@ -33,6 +35,9 @@ std::optional<std::string> config_net_value(std::string_view bytes) {
 
         const std::string trimmed = trim_unicode_white_space(line);
         if (trimmed.empty() || trimmed.front() == '#') continue;
+        // The company's table has keys of its own; `net` there is not this one.
+        if (const TableLine kind = table_line(trimmed); kind != TableLine::None) in_mirror = kind == TableLine::Mirror;
+        if (in_mirror) continue;
         auto eq = trimmed.find('=');
         if (eq == std::string::npos) continue;
         if (trim_unicode_white_space(std::string_view(trimmed).substr(0, eq)) != "net") continue;

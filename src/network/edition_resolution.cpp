@@ -4,6 +4,7 @@
 #include "conventions/paths.hpp"
 #include "network/config_file.hpp"
 #include "network/edition_cache.hpp"
+#include "network/mirror_config.hpp"
 #include "network/proxy_choice.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
@@ -35,20 +36,36 @@ std::optional<NetEdition> from_config_file(const std::wstring& exe_dir, std::vec
     return setting_choice(normalize_choice(*value), "警告: kestrova.config.toml 中 net 值无法识别: ", "", warnings);
 }
 
+// A valid [mirror] table replaces the build's set as a whole; a refused one
+// counts as absent.
+std::optional<EditionDecision> company_set(const std::wstring& exe_dir, std::vector<std::string>& warnings) {
+    using Kind = EditionSource::Kind;
+    if (auto bytes = read_file(join_path(exe_dir, kConfigFileName))) {
+        MirrorTableRead table = read_mirror_table(*bytes);
+        warnings.insert(warnings.end(), table.warnings.begin(), table.warnings.end());
+        if (table.set) return EditionDecision{NetEdition::Domestic, {Kind::ConfigFile}, std::move(table.set), {}};
+    }
+    if (auto built = built_company_set()) return EditionDecision{NetEdition::Domestic, {Kind::Build}, std::move(built), {}};
+    return std::nullopt;
+}
+
 // Without its warnings, which the caller collects.
 EditionDecision decide(const std::wstring& exe_dir, const std::wstring& data_dir, const EditionOps& ops,
-                       std::vector<std::string>& warnings) {
+                       EditionSteps steps, std::vector<std::string>& warnings) {
     using Kind = EditionSource::Kind;
-    if (auto e = from_environment(warnings)) return {*e, {Kind::Environment}, {}};
-    if (auto e = from_config_file(exe_dir, warnings)) return {*e, {Kind::ConfigFile}, {}};
-    if (auto e = read_cached_edition(data_dir)) return {*e, {Kind::Cache}, {}};
-    if (proxy_variable_set(proxy_variables())) return {NetEdition::Domestic, {Kind::Proxy}, {}};
+    if (steps == EditionSteps::All) {
+        if (auto e = from_environment(warnings)) return {*e, {Kind::Environment}, std::nullopt, {}};
+        if (auto company = company_set(exe_dir, warnings)) return std::move(*company);
+    }
+    if (auto e = from_config_file(exe_dir, warnings)) return {*e, {Kind::ConfigFile}, std::nullopt, {}};
+    if (auto e = read_cached_edition(data_dir)) return {*e, {Kind::Cache}, std::nullopt, {}};
+    if (proxy_variable_set(proxy_variables())) return {NetEdition::Domestic, {Kind::Proxy}, std::nullopt, {}};
 
     const ProbeResult found = ops.probe();
     const NetEdition edition =
         (found.international_reachable && !found.domestic_reachable) ? NetEdition::International : NetEdition::Domestic;
     if (found.domestic_reachable || found.international_reachable) write_cached_edition(data_dir, edition);
-    return {edition, EditionSource::probe(found), {}};
+    return {edition, EditionSource::probe(found), std::nullopt, {}};
 }
 
 }  // namespace
@@ -59,6 +76,7 @@ std::string_view EditionSource::label() const {
         case Kind::ConfigFile: return "配置文件 kestrova.config.toml";
         case Kind::Cache: return "自动探测缓存 net.edition";
         case Kind::Proxy: return "检测到 HTTP 代理，默认国内（运行期仍可回退）";
+        case Kind::Build: return "构建设置";
         case Kind::Probe: break;
     }
     if (domestic_reachable && international_reachable) return "自动探测（两网均可达，默认国内）";
@@ -73,9 +91,9 @@ const EditionOps& system_edition_ops() {
 }
 
 EditionDecision resolve_edition_quietly(const std::wstring& exe_dir, const std::wstring& data_dir,
-                                        const EditionOps& ops) {
+                                        const EditionOps& ops, EditionSteps steps) {
     std::vector<std::string> warnings;
-    EditionDecision decision = decide(exe_dir, data_dir, ops, warnings);
+    EditionDecision decision = decide(exe_dir, data_dir, ops, steps, warnings);
     decision.warnings = std::move(warnings);
     return decision;
 }

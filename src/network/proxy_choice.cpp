@@ -47,19 +47,6 @@ std::optional<std::pair<std::string, std::string>> first_set(const ProxyVariable
     return std::nullopt;
 }
 
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // Letters, digits, '-', '.', '_', and non-ASCII characters other than
 // controls, white space and U+FFFD (international names): nothing WinHTTP
 // would read as a separator of its proxy lists.

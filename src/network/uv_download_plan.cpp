@@ -4,8 +4,13 @@
 #include <cstdio>
 
 std::vector<std::string> download_base_list(const MirrorSet& primary, const MirrorSet& other) {
+    const MirrorSet* const sets[] = {&primary, &other};
+    return download_base_list(sets);
+}
+
+std::vector<std::string> download_base_list(std::span<const MirrorSet* const> sets) {
     std::vector<std::string> bases;
-    for (const auto* set : {&primary, &other}) {
+    for (const auto* set : sets) {
         for (const auto& base : set->uv_download_bases) {
             if (std::find(bases.begin(), bases.end(), base) == bases.end()) bases.push_back(base);
         }

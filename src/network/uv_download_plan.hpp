@@ -3,6 +3,7 @@
 // decisions, apart from any network access.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 
 // The primary set's bases, then the other set's, each base once.
 std::vector<std::string> download_base_list(const MirrorSet& primary, const MirrorSet& other);
+// The same over any number of sets, in order.
+std::vector<std::string> download_base_list(std::span<const MirrorSet* const> sets);
 // "{base without trailing slashes}/{UV_VERSION}/{UV_ASSET}"
 std::string download_url(const std::string& base);
 

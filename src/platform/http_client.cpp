@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "conventions/credentials.hpp"
 #include "conventions/login_challenge.hpp"
 #include "conventions/utf.hpp"
 #include "platform/certificate_root.hpp"
@@ -37,6 +38,8 @@ struct HttpResponse::Request {
     InternetHandle request;
     std::uint32_t status = 0;
     std::optional<std::uint64_t> content_length;
+    // The Location of a redirect the client follows itself.
+    std::optional<std::string> location;
     ~Request() { request.reset(); }
 };
 
@@ -112,6 +115,31 @@ Result<bool> answer_challenge(HINTERNET request, LoginTarget target, const std::
     return true;
 }
 
+// The user info of a URL as sent: written percent-encoded, sent decoded.
+std::wstring user_info_part(const wchar_t* text, DWORD length) {
+    if (!text) return {};
+    return to_wide(percent_decode(to_utf8(std::wstring_view(text, length))));
+}
+
+bool is_redirect(std::uint32_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::optional<std::string> query_location(HINTERNET request) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                        WINHTTP_NO_HEADER_INDEX);
+    if (size == 0) return std::nullopt;
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+        return std::nullopt;
+    }
+    text.resize(size / sizeof(wchar_t));
+    return to_utf8(text);
+}
+
 Result<ProxySession> open_session(const HttpProxy& proxy, std::uint32_t timeout_ms) {
     ProxySession s{proxy, {}, to_wide(proxy.username), to_wide(proxy.password)};
     std::wstring server = to_wide(proxy.server);
@@ -153,6 +181,30 @@ Result<HttpResponse> HttpClient::head(std::string_view url, const HttpProxy& pro
 }
 
 Result<HttpResponse> HttpClient::send(const wchar_t* verb, std::string_view url_text, const HttpProxy& proxy) {
+    const UrlAuthority written = cut_authority(url_text);
+    if (!written.userinfo) return send_once(verb, url_text, proxy, false);
+    // A URL's user info is for its own origin alone. WinHTTP would send it
+    // on after a redirect, so the client follows redirects itself and keeps
+    // the user info only where the next URL has the same origin.
+    const std::string home = url_origin(url_text);
+    const std::string userinfo(*written.userinfo);
+    std::string url(url_text);
+    for (std::uint32_t hops = 0;; ++hops) {
+        auto response = send_once(verb, url, proxy, true);
+        if (!response || !response->request_->location || !is_redirect(response->status())) return response;
+        if (hops == session_->settings.max_redirects) return std::unexpected(os_error(ERROR_WINHTTP_REDIRECT_FAILED));
+        const std::string next = without_user_info(resolve_location(without_user_info(url), *response->request_->location));
+        if (url_origin(next) != home) {
+            url = next;
+            continue;
+        }
+        const UrlAuthority cut = cut_authority(next);
+        url = std::string(cut.before) + userinfo + "@" + std::string(cut.host_port) + std::string(cut.after);
+    }
+}
+
+Result<HttpResponse> HttpClient::send_once(const wchar_t* verb, std::string_view url_text, const HttpProxy& proxy,
+                                           bool own_redirects) {
     std::wstring url = to_wide(url_text);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -165,8 +217,8 @@ Result<HttpResponse> HttpClient::send(const wchar_t* verb, std::string_view url_
     std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (path.empty()) path = L"/";
-    std::wstring user(parts.lpszUserName ? parts.lpszUserName : L"", parts.dwUserNameLength);
-    std::wstring pass(parts.lpszPassword ? parts.lpszPassword : L"", parts.dwPasswordLength);
+    std::wstring user = user_info_part(parts.lpszUserName, parts.dwUserNameLength);
+    std::wstring pass = user_info_part(parts.lpszPassword, parts.dwPasswordLength);
 
     auto session = std::find_if(session_->sessions.begin(), session_->sessions.end(),
                                 [&](const ProxySession& s) { return s.proxy == proxy; });
@@ -191,6 +243,11 @@ Result<HttpResponse> HttpClient::send(const wchar_t* verb, std::string_view url_
                      set_dword(req, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, s.timeout_ms)}) {
         if (!set) return std::unexpected(set.error());
     }
+    if (own_redirects) {
+        if (auto set = set_dword(req, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_REDIRECTS); !set) {
+            return std::unexpected(set.error());
+        }
+    }
     if (!session->username.empty()) {
         for (auto set : {set_text(req, WINHTTP_OPTION_PROXY_USERNAME, session->username),
                          set_text(req, WINHTTP_OPTION_PROXY_PASSWORD, session->password)}) {
@@ -213,6 +270,7 @@ Result<HttpResponse> HttpClient::send(const wchar_t* verb, std::string_view url_
     }
     r->status = *status;
     r->content_length = query_content_length(req);
+    if (own_redirects) r->location = query_location(req);
     return HttpResponse(std::move(r));
 }
 

@@ -46,6 +46,9 @@ public:
 private:
     explicit HttpClient(std::unique_ptr<Session> s);
     Result<HttpResponse> send(const wchar_t* verb, std::string_view url, const HttpProxy& proxy);
+    // One request; with `own_redirects`, a redirect is returned, not followed.
+    Result<HttpResponse> send_once(const wchar_t* verb, std::string_view url, const HttpProxy& proxy,
+                                   bool own_redirects);
     std::unique_ptr<Session> session_;
 };
 

@@ -123,6 +123,18 @@ run(manifest_company
 run(icon_not_an_icon
   ARGS -DKESTROVA_ICON=${SOURCE_DIR}/res/Quorrel.manifest
   EXPECT "KESTROVA_ICON \"${SOURCE_DIR}/res/Quorrel.manifest\" is not an icon file (.ico): it does not start as one")
+run(company_mirror_in_part
+  ARGS -DKESTROVA_MIRROR_INDEX=https://nexus.internal/repository/pypi/simple/
+  EXPECT "CMake Error at cmake/company_mirror.cmake"
+         "The company's mirror set is given in part (KESTROVA_MIRROR_INDEX): add KESTROVA_MIRROR_UV_BASES, KESTROVA_MIRROR_PYTHON; a set needs the uv download bases, the PyPI index and the Python install mirror.")
+run(company_mirror_unusable
+  ARGS -DKESTROVA_MIRROR_UV_BASES=https://bot:t0ken@nexus.internal/r/uv
+       -DKESTROVA_MIRROR_INDEX=https://nexus.internal/r/simple/ -DKESTROVA_MIRROR_PYTHON=ftp://nexus.internal/r/py
+       "-DKESTROVA_MIRROR_LABEL=a\"b"
+  EXPECT "The company's mirror set cannot be used:"
+         "KESTROVA_MIRROR_UV_BASES carries user info (name or password before '@'): a credential compiled into the exe is a password every copy gives away; put it in the [mirror] table of kestrova.config.toml beside the exe instead"
+         "KESTROVA_MIRROR_PYTHON \"ftp://nexus.internal/r/py\" is not an http:// or https:// URL"
+         "KESTROVA_MIRROR_LABEL \"a\"b\" holds a quote, a backslash, a semicolon, a dollar sign or a control character")
 
 # A build folder keeps its application: configured for ledger-desk, then
 # asked for the sample, it stops and names both. Its uv.lock without a

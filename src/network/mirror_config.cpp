@@ -1,0 +1,436 @@
+#include "network/mirror_config.hpp"
+
+#include <cstdint>
+
+#include "conventions/ascii.hpp"
+#include "conventions/control_escape.hpp"
+#include "conventions/credentials.hpp"
+#include "conventions/utf.hpp"
+
+namespace {
+
+constexpr std::string_view kNotAUrl = "需要 http:// 或 https:// 网址";
+constexpr std::string_view kUnreadable = "无法解析";
+
+std::string warning(std::string_view key, std::string_view reason, std::optional<std::string_view> value) {
+    // A key is outside text too: a line cut there may carry a URL.
+    std::string line = "警告: kestrova.config.toml 的 [mirror] 中 " + escape_controls(shown_value(key)) + " 无效（" +
+                       std::string(reason) + "），已忽略";
+    if (value) line += ": " + escape_controls(shown_value(*value));
+    return line;
+}
+
+std::string header_warning(std::string_view reason, std::string_view line) {
+    return "警告: kestrova.config.toml 中表头无效（" + std::string(reason) + "），已忽略: " +
+           escape_controls(shown_value(line));
+}
+
+bool is_bare_key_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '-'; }
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+struct Value {
+    enum class Kind { String, Bool, Array, Other } kind = Kind::Other;
+    std::string text;                  // String; the raw token for Other
+    bool flag = false;                 // Bool
+    std::vector<std::string> strings;  // Array; Other when an element is no string
+};
+
+// A cursor over the decoded file; every read stays on its line unless it
+// says otherwise.
+class Cursor {
+public:
+    explicit Cursor(std::string_view text) : text_(text) {}
+
+    bool done() const { return pos_ >= text_.size(); }
+    char peek() const { return done() ? '\0' : text_[pos_]; }
+    std::size_t pos() const { return pos_; }
+    void seek(std::size_t pos) { pos_ = pos; }
+    bool take(std::string_view s) {
+        if (!text_.substr(pos_).starts_with(s)) return false;
+        pos_ += s.size();
+        return true;
+    }
+
+    void skip_blanks() {
+        while (peek() == ' ' || peek() == '\t') ++pos_;
+    }
+    bool at_line_end() const { return done() || peek() == '\n' || text_.substr(pos_).starts_with("\r\n"); }
+    // The rest of the line, without its line end.
+    std::string_view rest_of_line() const {
+        std::string_view rest = text_.substr(pos_);
+        rest = rest.substr(0, rest.find('\n'));
+        if (rest.ends_with('\r')) rest.remove_suffix(1);
+        return rest;
+    }
+    void next_line() {
+        const auto end = text_.find('\n', pos_);
+        pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+    }
+    // Blanks, a comment, then the line end, consumed; false when anything else follows.
+    bool end_of_line() {
+        skip_blanks();
+        if (peek() == '#') {
+            pos_ += rest_of_line().size();
+        }
+        if (!at_line_end()) return false;
+        next_line();
+        return true;
+    }
+    // Blanks, comments and line ends, as an array allows between its items.
+    void skip_array_space() {
+        for (;;) {
+            skip_blanks();
+            if (peek() == '#') pos_ += rest_of_line().size();
+            if (done() || !at_line_end()) return;
+            next_line();
+        }
+    }
+
+    std::optional<std::string> basic_string() {
+        ++pos_;  // the opening quote
+        std::string out;
+        while (!done()) {
+            const char c = text_[pos_++];
+            if (c == '"') return out;
+            if (c == '\\') {
+                if (!escape(out)) return std::nullopt;
+            } else if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
+                return std::nullopt;
+            } else {
+                out += c;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> literal_string() {
+        ++pos_;
+        std::string out;
+        while (!done()) {
+            const char c = text_[pos_++];
+            if (c == '\'') return out;
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return std::nullopt;
+            out += c;
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> string() {
+        if (peek() == '"') return basic_string();
+        if (peek() == '\'') return literal_string();
+        return std::nullopt;
+    }
+
+    std::optional<std::string> key() {
+        if (peek() == '"' || peek() == '\'') return string();
+        const std::size_t start = pos_;
+        while (is_bare_key_char(peek())) ++pos_;
+        if (pos_ == start) return std::nullopt;
+        return std::string(text_.substr(start, pos_ - start));
+    }
+
+    // A value; nothing when its syntax is broken.
+    std::optional<Value> value() {
+        Value v;
+        const char c = peek();
+        if (c == '"' || c == '\'') {
+            auto s = string();
+            if (!s) return std::nullopt;
+            v.kind = Value::Kind::String;
+            v.text = std::move(*s);
+            return v;
+        }
+        if (c == '[') return array();
+        const std::size_t start = pos_;
+        // Up to what may follow a value, in a line or in an array.
+        while (!done() && peek() != ' ' && peek() != '\t' && peek() != '#' && peek() != ',' && peek() != ']' &&
+               !at_line_end()) {
+            ++pos_;
+        }
+        v.text = std::string(text_.substr(start, pos_ - start));
+        if (v.text.empty()) return std::nullopt;
+        if (v.text == "true" || v.text == "false") {
+            v.kind = Value::Kind::Bool;
+            v.flag = v.text == "true";
+        }
+        return v;
+    }
+
+private:
+    bool escape(std::string& out) {
+        if (done()) return false;
+        const char c = text_[pos_++];
+        switch (c) {
+            case '"': out += '"'; return true;
+            case '\\': out += '\\'; return true;
+            case 'b': out += '\b'; return true;
+            case 't': out += '\t'; return true;
+            case 'n': out += '\n'; return true;
+            case 'f': out += '\f'; return true;
+            case 'r': out += '\r'; return true;
+            case 'u':
+            case 'U': break;
+            default: return false;
+        }
+        const std::size_t digits = c == 'u' ? 4 : 8;
+        if (text_.size() - pos_ < digits) return false;
+        std::uint32_t cp = 0;
+        for (std::size_t i = 0; i < digits; ++i) {
+            const int h = hex_value(text_[pos_ + i]);
+            if (h < 0) return false;
+            cp = cp * 16 + static_cast<std::uint32_t>(h);
+        }
+        pos_ += digits;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        append_utf8(out, cp);
+        return true;
+    }
+
+    std::optional<Value> array() {
+        ++pos_;
+        Value v;
+        v.kind = Value::Kind::Array;
+        for (;;) {
+            skip_array_space();
+            if (done()) return std::nullopt;
+            if (peek() == ']') {
+                ++pos_;
+                return v;
+            }
+            if (peek() == '"' || peek() == '\'') {
+                auto s = string();
+                if (!s) return std::nullopt;
+                v.strings.push_back(std::move(*s));
+            } else if (peek() == '[') {
+                // Arrays of arrays are more TOML than this reader knows.
+                return std::nullopt;
+            } else {
+                // Not a string: the type is wrong, whatever the rest holds.
+                auto other = value();
+                if (!other) return std::nullopt;
+                v.kind = Value::Kind::Other;
+            }
+            skip_array_space();
+            if (peek() == ',') {
+                ++pos_;
+            } else if (peek() != ']') {
+                return std::nullopt;
+            }
+        }
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// The values of one [mirror] table as they are met.
+struct Table {
+    std::optional<std::vector<std::string>> uv;
+    std::optional<std::string> index;
+    std::optional<std::string> python;
+    std::optional<std::string> label;
+    std::optional<bool> fallback;
+    std::vector<std::string> seen;  // keys met, good or bad
+    bool fault = false;
+    std::vector<std::string> warnings;
+
+    void refuse(std::string line) {
+        fault = true;
+        warnings.push_back(std::move(line));
+    }
+    // A URL value, or the warning why not.
+    std::optional<std::string> url(const std::string& key, const std::string& text) {
+        if (auto why = mirror_url_fault(text)) {
+            refuse(warning(key, *why, text));
+            return std::nullopt;
+        }
+        return text;
+    }
+    void take(const std::string& key, const Value& v, std::string_view raw);
+};
+
+void Table::take(const std::string& key, const Value& v, std::string_view raw) {
+    using Kind = Value::Kind;
+    const bool known = key == "uv" || key == "index" || key == "python" || key == "label" || key == "fallback";
+    if (!known) return refuse(warning(key, "未知的键", std::nullopt));
+    for (const auto& k : seen) {
+        if (k == key) return refuse(warning(key, "重复", raw));
+    }
+    seen.push_back(key);
+    if (key == "fallback") {
+        if (v.kind != Kind::Bool) return refuse(warning(key, "需要 true 或 false", raw));
+        fallback = v.flag;
+    } else if (key == "uv") {
+        if (v.kind == Kind::String) {
+            if (auto u = url(key, v.text)) uv = std::vector<std::string>{*u};
+        } else if (v.kind == Kind::Array && !v.strings.empty()) {
+            std::vector<std::string> bases;
+            for (const auto& s : v.strings) {
+                auto u = url(key, s);
+                if (!u) return;
+                bases.push_back(std::move(*u));
+            }
+            uv = std::move(bases);
+        } else {
+            refuse(warning(key, "需要网址或网址数组", raw));
+        }
+    } else if (v.kind != Kind::String) {
+        refuse(warning(key, "需要字符串", raw));
+    } else if (key == "label") {
+        // Shown in every line: no controls, something to show.
+        if (trim_unicode_white_space(v.text).empty() || has_controls(v.text)) {
+            refuse(warning(key, "需要可显示的文字", v.text));
+        } else {
+            label = v.text;
+        }
+    } else if (auto u = url(key, v.text)) {
+        (key == "index" ? index : python) = std::move(*u);
+    }
+}
+
+std::string_view trimmed_ascii(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// A well-formed header's table name: "[ name ]" (dotted parts joined by '.'),
+// then blanks and an optional comment; nothing otherwise. An array of tables
+// gives its name too.
+std::optional<std::string> header_name(std::string_view line) {
+    const bool array = line.starts_with("[[");
+    Cursor c(line.substr(array ? 2 : 1));
+    std::string full;
+    for (bool first = true;; first = false) {
+        c.skip_blanks();
+        auto part = c.key();
+        if (!part) return std::nullopt;
+        if (!first) full += '.';
+        full += *part;
+        c.skip_blanks();
+        if (!c.take(".")) break;
+    }
+    if (!c.take(array ? "]]" : "]") || !c.end_of_line()) return std::nullopt;
+    return full;
+}
+
+// After a broken array: its remaining item lines say nothing more.
+void skip_array_lines(Cursor& c) {
+    for (;;) {
+        c.skip_blanks();
+        const char first = c.peek();
+        if (c.done() || (first != '"' && first != '\'' && first != ']' && first != ',')) return;
+        c.next_line();
+    }
+}
+
+}  // namespace
+
+TableLine table_line(std::string_view line) {
+    if (!line.starts_with('[')) return TableLine::None;
+    if (auto name = header_name(line)) return *name == "mirror" && !line.starts_with("[[") ? TableLine::Mirror
+                                                                                           : TableLine::Other;
+    // A broken header that names the table still opens it, to be refused.
+    std::string_view inner = line.substr(line.starts_with("[[") ? 2 : 1);
+    inner = trimmed_ascii(inner);
+    if (inner.starts_with('"') || inner.starts_with('\'')) inner.remove_prefix(1);
+    return inner.starts_with("mirror") ? TableLine::Mirror : TableLine::Other;
+}
+
+std::optional<std::string_view> mirror_url_fault(std::string_view url) {
+    for (char c : url) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return kNotAUrl;
+    }
+    // Cut as the download client cuts it, so what is checked is what is sent.
+    const UrlAuthority cut = cut_authority(url);
+    const std::string scheme = ascii_lower(cut.before);
+    if (scheme != "http://" && scheme != "https://") return kNotAUrl;
+    if (cut.host_port.empty() || cut.host_port.front() == ':') return kNotAUrl;
+    if (cut.userinfo && scheme == "http://") return "用户信息只能用于 https://";
+    return std::nullopt;
+}
+
+MirrorTableRead read_mirror_table(std::string_view bytes) {
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(bom)) bytes.remove_prefix(bom.size());
+    const std::string text = utf8_lossy(bytes);
+    Cursor c(text);
+    Table table;
+    bool present = false;
+    bool inside = false;
+    while (!c.done()) {
+        c.skip_blanks();
+        const std::string_view line = c.rest_of_line();
+        if (line.empty() || line.front() == '#') {
+            c.next_line();
+            continue;
+        }
+        if (const TableLine kind = table_line(trimmed_ascii(line)); kind != TableLine::None) {
+            const bool well_formed = header_name(trimmed_ascii(line)).has_value();
+            if (kind == TableLine::Mirror && (present || !well_formed)) {
+                table.refuse(header_warning(present && well_formed ? "[mirror] 重复" : kUnreadable, trimmed_ascii(line)));
+            } else if (inside && !well_formed) {
+                table.refuse(header_warning(kUnreadable, trimmed_ascii(line)));
+            }
+            present = present || kind == TableLine::Mirror;
+            inside = kind == TableLine::Mirror;
+            c.next_line();
+            continue;
+        }
+        if (!inside) {
+            c.next_line();
+            continue;
+        }
+        auto key = c.key();
+        c.skip_blanks();
+        if (!key || !c.take("=")) {
+            table.refuse(warning(trimmed_ascii(line), kUnreadable, std::nullopt));
+            c.next_line();
+            continue;
+        }
+        c.skip_blanks();
+        const std::string raw(trimmed_ascii(c.rest_of_line()));
+        const bool array = c.peek() == '[';
+        const std::size_t value_start = c.pos();
+        auto value = c.value();
+        if (!value || !c.end_of_line()) {
+            table.seen.push_back(*key);
+            table.refuse(warning(*key, kUnreadable, raw));
+            // A string cut by its line end must not take the next line along.
+            if (!array) c.seek(value_start);
+            c.next_line();
+            if (array) skip_array_lines(c);
+            continue;
+        }
+        table.take(*key, *value, raw);
+    }
+    if (present) {
+        for (std::string_view key : {"uv", "index", "python"}) {
+            bool seen = false;
+            for (const auto& k : table.seen) seen = seen || k == key;
+            if (!seen) table.refuse(warning(key, "缺少此项", std::nullopt));
+        }
+    }
+    MirrorTableRead read;
+    if (present && !table.fault) {
+        read.set = MirrorSet{table.label.value_or(std::string(kCompanyDefaultLabel)), std::move(*table.uv),
+                             std::move(*table.index), std::move(*table.python), table.fallback.value_or(false)};
+    }
+    read.warnings = std::move(table.warnings);
+    return read;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The [mirror] table of kestrova.config.toml: a company's own set, read with
+// just enough TOML for it (table headers, basic and literal strings, one
+// array of strings, booleans, comments).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "network/catalogue.hpp"
+
+struct MirrorTableRead {
+    // The table when it was there, whole and without a fault.
+    std::optional<MirrorSet> set;
+    // One plain line per fault, in file order; any of them drops the table.
+    std::vector<std::string> warnings;
+};
+
+MirrorTableRead read_mirror_table(std::string_view file_bytes);
+
+// How a line, trimmed, opens a table: not at all, the [mirror] table (or a
+// broken header naming it), or any other table.
+enum class TableLine { None, Mirror, Other };
+TableLine table_line(std::string_view trimmed_line);
+
+// Why a configured URL is refused; nothing when it is usable: http:// or
+// https://, a host, no white space or controls, user info over https only.
+std::optional<std::string_view> mirror_url_fault(std::string_view url);
