@@ -34,6 +34,10 @@ kestrova_add_floors(kestrova EXCLUDE "/(main|main_with_notice|catalogue_hosts|st
 add_dependencies(kestrova_platform kestrova_delay_libs)
 target_link_libraries(kestrova_platform PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advapi32)
 target_link_libraries(kestrova_storage PUBLIC z)
+# The network floor decides and describes once a start (settings, the config
+# file, proxies, mirrors); none of it is hot, so it is built for size: at -O3
+# it alone took the exe past the megabyte it stays under.
+target_compile_options(kestrova_network PRIVATE $<$<CONFIG:Release>:-Os>)
 # What the launchers, tests and fixtures link: every floor, and all of src/ to
 # include from (a floor's own sources see only their floor and those below).
 add_library(kestrova_core INTERFACE)
