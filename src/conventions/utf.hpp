@@ -11,6 +11,8 @@ std::wstring to_wide(std::string_view utf8);
 // Valid UTF-16 (no lone surrogate) to UTF-8; nothing for invalid input.
 std::optional<std::string> to_utf8_strict(std::wstring_view text);
 bool is_valid_utf8(std::string_view bytes);
+// One code point (not a surrogate, at most U+10FFFF) appended as UTF-8.
+void append_utf8(std::string& out, char32_t cp);
 // Invalid sequences replaced by U+FFFD, one per maximal invalid subpart.
 std::string utf8_lossy(std::string_view bytes);
 
