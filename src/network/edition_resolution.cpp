@@ -28,8 +28,7 @@ std::optional<NetEdition> from_environment(std::vector<std::string>& warnings) {
                           warnings);
 }
 
-std::optional<NetEdition> from_config_file(const std::wstring& exe_dir, std::vector<std::string>& warnings) {
-    auto bytes = read_file(join_path(exe_dir, kConfigFileName));
+std::optional<NetEdition> from_config_file(const Result<std::string>& bytes, std::vector<std::string>& warnings) {
     if (!bytes) return std::nullopt;
     auto value = config_net_value(*bytes);
     if (!value) return std::nullopt;
@@ -38,10 +37,10 @@ std::optional<NetEdition> from_config_file(const std::wstring& exe_dir, std::vec
 
 // A valid [mirror] table replaces the build's set as a whole; a refused one
 // counts as absent.
-std::optional<EditionDecision> company_set(const std::wstring& exe_dir, std::vector<std::string>& warnings) {
+std::optional<EditionDecision> company_set(const Result<std::string>& config, std::vector<std::string>& warnings) {
     using Kind = EditionSource::Kind;
-    if (auto bytes = read_file(join_path(exe_dir, kConfigFileName))) {
-        MirrorTableRead table = read_mirror_table(*bytes);
+    if (config) {
+        MirrorTableRead table = read_mirror_table(*config);
         warnings.insert(warnings.end(), table.warnings.begin(), table.warnings.end());
         if (table.set) return EditionDecision{NetEdition::Domestic, {Kind::ConfigFile}, std::move(table.set), {}};
     }
@@ -55,9 +54,13 @@ EditionDecision decide(const std::wstring& exe_dir, const std::wstring& data_dir
     using Kind = EditionSource::Kind;
     if (steps == EditionSteps::All) {
         if (auto e = from_environment(warnings)) return {*e, {Kind::Environment}, std::nullopt, {}};
-        if (auto company = company_set(exe_dir, warnings)) return std::move(*company);
     }
-    if (auto e = from_config_file(exe_dir, warnings)) return {*e, {Kind::ConfigFile}, std::nullopt, {}};
+    // Read once: the company's table and the `net` line share the file.
+    const Result<std::string> config = read_file(join_path(exe_dir, kConfigFileName));
+    if (steps == EditionSteps::All) {
+        if (auto company = company_set(config, warnings)) return std::move(*company);
+    }
+    if (auto e = from_config_file(config, warnings)) return {*e, {Kind::ConfigFile}, std::nullopt, {}};
     if (auto e = read_cached_edition(data_dir)) return {*e, {Kind::Cache}, std::nullopt, {}};
     if (proxy_variable_set(proxy_variables())) return {NetEdition::Domestic, {Kind::Proxy}, std::nullopt, {}};
 
