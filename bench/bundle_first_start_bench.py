@@ -5,7 +5,7 @@ network: the archive served by the local GitHub stand-in, the international
 probe target listening. Alternated in one run, each from an empty drive.
 
 Usage: KESTROVA_BUILD_DIR=build/test python3 bench/bundle_first_start_bench.py [runs]
-(inside scripts/sandbox.sh, which trusts the test CA).
+(inside scripts/testing/sandbox.sh, which trusts the test CA).
 """
 import statistics
 import sys

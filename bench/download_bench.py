@@ -46,7 +46,7 @@ def in_namespace():
     """Re-runs this script in the sandbox, where the test CA is trusted."""
     if os.environ.get("KESTROVA_SANDBOX") == "1":
         return
-    os.execv(str(ROOT / "scripts" / "sandbox.sh"), [str(ROOT / "scripts" / "sandbox.sh"), str(BUILD_DIR),
+    os.execv(str(ROOT / "scripts" / "testing" / "sandbox.sh"), [str(ROOT / "scripts" / "testing" / "sandbox.sh"), str(BUILD_DIR),
                                                    sys.executable, *sys.argv])
 
 

@@ -11,7 +11,7 @@ stand-in uv does no network work: the figures are the launcher's share and
 the cost of one more uv process start under Wine, not uv's own.
 
 Usage: KESTROVA_BUILD_DIR=build/test python3 bench/locked_install_bench.py [runs]
-(inside scripts/sandbox.sh, as bench/run.sh starts it)
+(inside scripts/testing/sandbox.sh, as bench/run.sh starts it)
 """
 import statistics
 import sys

@@ -7,14 +7,14 @@ set -eu
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 RUNS="${1:-5}"
 BUILD="${KESTROVA_BUILD_DIR:-$ROOT/build/bench}"
-"$ROOT/scripts/install-deps.sh"
+"$ROOT/scripts/commands/install-deps.sh"
 cmake --preset test -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" >/dev/null
 OUT="$BUILD/bench-output.txt"
 : > "$OUT"
 for b in probe_bench warm_start_bench source_digest_bench download_bench locked_install_bench uv_trust_bench bundle_first_start_bench; do
   echo "== $b" | tee -a "$OUT"
-  "$ROOT/scripts/sandbox.sh" "$BUILD" python3 "$ROOT/bench/$b.py" "$RUNS" 2>&1 | tee -a "$OUT"
+  "$ROOT/scripts/testing/sandbox.sh" "$BUILD" python3 "$ROOT/bench/$b.py" "$RUNS" 2>&1 | tee -a "$OUT"
 done
 echo
 echo "$(date -u +%Y-%m-%d), $(nproc) cores: ratios"

@@ -13,7 +13,7 @@ dependencies) on drive H:, alternately
 Each run starts from an empty drive and is timed from spawn to exit.
 
 Usage: KESTROVA_BUILD_DIR=build/test python3 bench/uv_trust_bench.py [runs]
-(inside scripts/sandbox.sh, which trusts the test CA)
+(inside scripts/testing/sandbox.sh, which trusts the test CA)
 """
 import socket
 import statistics

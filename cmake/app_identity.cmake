@@ -211,7 +211,7 @@ function(kestrova_app_source_dir out given id module check)
                         "give your application's folder with -DKESTROVA_APP_SOURCE=<folder>")
   endif()
   if(check)
-    execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/app_folder.py module "${given}" "${module}"
+    execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/configure/app_folder.py module "${given}" "${module}"
                     RESULT_VARIABLE status OUTPUT_VARIABLE problem OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "KESTROVA_APP_MODULE: ${problem}. (-DKESTROVA_APP_MODULE_CHECK=OFF skips this check "

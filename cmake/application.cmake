@@ -6,10 +6,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/app_version.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/icon.cmake)
 find_program(KESTROVA_PYTHON NAMES python3 REQUIRED)
 
-# _kestrova_app_folder(<out> <command> <args>...): what scripts/app_folder.py
+# _kestrova_app_folder(<out> <command> <args>...): what scripts/configure/app_folder.py
 # says of the application folder.
 function(_kestrova_app_folder out)
-  execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/app_folder.py ${ARGN}
+  execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/configure/app_folder.py ${ARGN}
                   OUTPUT_VARIABLE said OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   set(${out} "${said}" PARENT_SCOPE)
 endfunction()
@@ -24,7 +24,7 @@ function(kestrova_check_lock folder required)
   if(required)
     list(APPEND args --require)
   endif()
-  execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/check_lock.py ${args}
+  execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/configure/check_lock.py ${args}
                   RESULT_VARIABLE status OUTPUT_VARIABLE hint ERROR_VARIABLE problem
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
   if(NOT status EQUAL 0)

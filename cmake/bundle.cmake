@@ -21,7 +21,7 @@ endif()
 # first start; else prints what the bundle serves, one line a part, and a
 # warning for each part a first start will download.
 function(kestrova_check_bundle app_dir)
-  execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/bundle_check.py --app "${app_dir}"
+  execute_process(COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/configure/bundle_check.py --app "${app_dir}"
                           ${KESTROVA_BUNDLE_CHECK_ARGS}
                   RESULT_VARIABLE refused OUTPUT_VARIABLE said ERROR_VARIABLE failed
                   OUTPUT_STRIP_TRAILING_WHITESPACE)

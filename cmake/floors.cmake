@@ -1,7 +1,7 @@
 # The five floors of src/, bottom to top. Each floor is a library of its own
 # that links only the floors below it and sees only their headers, through a
 # folder of links in the build tree, so an include that runs up a floor fails
-# to build (scripts/check-layers.py names it with its file and line).
+# to build (scripts/testing/check-layers.py names it with its file and line).
 set(KESTROVA_FLOORS conventions platform storage network bootstrap)
 
 # kestrova_floor_include_dir(<floor> <out var>): a folder holding links to

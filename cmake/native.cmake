@@ -1,7 +1,7 @@
 # The logic (everything above src/platform) built for this machine with AddressSanitizer and UBSan, linked
 # against tests/native's in-memory fake of the platform calls. Unit tests
 # that need no Windows run here through CTest; tests/fuzz holds the
-# libFuzzer targets (scripts/fuzz.sh runs them).
+# libFuzzer targets (scripts/testing/fuzz.sh runs them).
 set(CMAKE_CXX_STANDARD 23)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)

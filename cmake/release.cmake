@@ -23,7 +23,7 @@ if(NOT KESTROVA_BUNDLE_DIR STREQUAL "")
   set(KESTROVA_ARCHIVE_BUNDLE_ARGS --bundle ${KESTROVA_DIST_DIR}/bundle)
 endif()
 add_custom_target(dist ALL
-  COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/stage-dist.py --out ${KESTROVA_DIST_DIR}
+  COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/release/stage-dist.py --out ${KESTROVA_DIST_DIR}
           --exe $<TARGET_FILE:Quorrel> --app ${KESTROVA_APP_SOURCE_DIR} --app-id ${KESTROVA_APP_ID} ${KESTROVA_EXCLUDE_ARGS} ${KESTROVA_STAGE_BUNDLE_ARGS}
   DEPENDS Quorrel
   COMMENT "${KESTROVA_DIST_DIR}: ${KESTROVA_APP_NAME}.exe beside apps/${KESTROVA_APP_ID}"
@@ -46,7 +46,7 @@ if(KESTROVA_SIGN_PKCS12 OR KESTROVA_SIGN_PASSWORD_FILE)
 endif()
 
 # The archive is named with the application's version and holds what the
-# output folder holds. The per-user setup (NSIS: scripts/make-setup.py over
+# output folder holds. The per-user setup (NSIS: scripts/release/make-setup.py over
 # res/setup.nsi) goes beside it: the `installer` target writes the archive,
 # the setup and SHA256SUMS over all three, and so does the release target
 # with KESTROVA_INSTALLER.
@@ -62,12 +62,12 @@ if(KESTROVA_SIGN_PKCS12)
        --epoch-file ${KESTROVA_EPOCH_FILE})
 endif()
 set(KESTROVA_SETUP_COMMAND
-  COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make-setup.py --stage ${KESTROVA_DIST_DIR}
+  COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/release/make-setup.py --stage ${KESTROVA_DIST_DIR}
           --exe-name $<TARGET_FILE_NAME:Quorrel> --app-id ${KESTROVA_APP_ID} --name ${KESTROVA_APP_NAME}
           --version ${KESTROVA_APP_VERSION} --company ${KESTROVA_COMPANY_NAME} --identity ${KESTROVA_SETUP_IDENTITY}
           --icon ${KESTROVA_ICON} --out ${KESTROVA_SETUP} ${KESTROVA_SETUP_SIGN_ARGS})
 set(KESTROVA_ARCHIVE_COMMAND
-  COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/release-archive.py
+  COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/release/release-archive.py
           --exe ${KESTROVA_DIST_EXE} --app ${KESTROVA_DIST_DIR}/apps/${KESTROVA_APP_ID} --app-id ${KESTROVA_APP_ID}
           --version ${KESTROVA_APP_VERSION} --epoch-file ${KESTROVA_EPOCH_FILE} --out ${KESTROVA_DIST_DIR}
           ${KESTROVA_EXCLUDE_ARGS} ${KESTROVA_ARCHIVE_BUNDLE_ARGS})

@@ -18,5 +18,5 @@ function(kestrova_reproducible target)
   add_dependencies(${target} kestrova_source_date_epoch)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KESTROVA_EPOCH_FILE})
   set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER
-    sh ${CMAKE_SOURCE_DIR}/scripts/link-at-epoch.sh ${KESTROVA_EPOCH_FILE})
+    sh ${CMAKE_SOURCE_DIR}/scripts/release/link-at-epoch.sh ${KESTROVA_EPOCH_FILE})
 endfunction()

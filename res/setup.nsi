@@ -1,4 +1,4 @@
-; The per-user setup of a launcher release. scripts/make-setup.py writes the
+; The per-user setup of a launcher release. scripts/release/make-setup.py writes the
 ; defines (setup-defines.nsh) and runs makensis on this file.
 Unicode true
 Target amd64-unicode

@@ -6,7 +6,7 @@
 set -eu
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
-scripts/install-deps.sh
+scripts/commands/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)"
 echo "built: $ROOT/dist/Quorrel.exe ($(stat -c %s dist/Quorrel.exe) bytes)" >&2
@@ -15,4 +15,4 @@ echo "built: $ROOT/dist/Quorrel.exe ($(stat -c %s dist/Quorrel.exe) bytes)" >&2
 BUILD="$ROOT/build/demo"
 cmake --preset test -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target QuorrelE2E e2e_uv_archive python_standin >/dev/null
-exec "$ROOT/scripts/sandbox.sh" "$BUILD" python3 "$ROOT/scripts/demo.py"
+exec "$ROOT/scripts/testing/sandbox.sh" "$BUILD" python3 "$ROOT/scripts/commands/demo.py"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds and runs every test: ./scripts/test.sh [ctest arguments...]
-#   0. the layering check (scripts/check-layers.py: includes run downward);
-#   1. the Wine suite (build/test, in scripts/sandbox.sh);
+#   0. the layering check (scripts/testing/check-layers.py: includes run downward);
+#   1. the Wine suite (build/test, in scripts/testing/sandbox.sh);
 #   2. the try-it command (scripts/try-app.sh) on the second sample
 #      application, its console bytes compared with tests/e2e/try_app_inkwell.txt,
 #      and again on a build of it with a full bundle (stand-ins), compared with
@@ -13,7 +13,7 @@
 set -eu
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
-scripts/install-deps.sh
+scripts/commands/install-deps.sh
 # KESTROVA_BUILD_DIR picks another build tree (and with it another prefix).
 BUILD="${KESTROVA_BUILD_DIR:-$ROOT/build/test}"
 NATIVE="${KESTROVA_NATIVE_BUILD_DIR:-$ROOT/build/native}"
@@ -38,7 +38,7 @@ step() {  # step <name> <command...>: runs it, records its result and time
 wine_suite() {
   cmake --preset test -B "$BUILD" >/dev/null &&
     cmake --build "$BUILD" -j"$(nproc)" &&
-    scripts/run-tests.sh "$@"
+    scripts/testing/run-tests.sh "$@"
 }
 # Its twin is built in the Wine suite's tree, whose core is built already.
 # The folder has the failure notice on, so its twin must have it too: user32
@@ -64,16 +64,16 @@ try_inkwell_bundle() {
 native_tests() {
   cmake --preset native -B "$NATIVE" >/dev/null &&
     cmake --build "$NATIVE" -j"$(nproc)" &&
-    scripts/run-native-tests.sh "$@"
+    scripts/testing/run-native-tests.sh "$@"
 }
 
-step "layering check" python3 scripts/check-layers.py
+step "layering check" python3 scripts/testing/check-layers.py
 step "Wine suite" wine_suite "$@"
 [ $# -gt 0 ] || step "try-it command, sample/apps/inkwell" try_inkwell
 [ $# -gt 0 ] || step "try-it command, sample/apps/inkwell with a full bundle" try_inkwell_bundle
 step "native sanitized unit tests" native_tests "$@"
 if [ "$FUZZ_SECONDS" -gt 0 ]; then
-  step "fuzzing, $FUZZ_SECONDS s per target" scripts/run-native-tests.sh --fuzz "$FUZZ_SECONDS"
+  step "fuzzing, $FUZZ_SECONDS s per target" scripts/testing/run-native-tests.sh --fuzz "$FUZZ_SECONDS"
 fi
 printf '%s' "$summary"
 exit $failed

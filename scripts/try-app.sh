@@ -12,4 +12,4 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-exec python3 "$ROOT/scripts/try_app.py" "$1"
+exec python3 "$ROOT/scripts/commands/try_app.py" "$1"

@@ -14,7 +14,9 @@ import unittest
 import zipfile
 from pathlib import Path
 
-SCRIPTS = Path(__file__).resolve().parent.parent / "scripts"
+ROOT = Path(__file__).resolve().parent.parent
+SCRIPTS = ROOT / "scripts" / "configure"
+RELEASE = ROOT / "scripts" / "release"
 sys.path.insert(0, str(SCRIPTS))
 import bundle_check  # noqa: E402
 import target_python  # noqa: E402
@@ -295,8 +297,8 @@ class ConfigureCheck(unittest.TestCase):
 
     def test_the_pins_are_the_builds(self):
         """fill-bundle and the build default to the same uv and Python files."""
-        cmake = (SCRIPTS.parent / "CMakeLists.txt").read_text()
-        fill = (SCRIPTS / "fill-bundle.py").read_text()
+        cmake = (ROOT / "CMakeLists.txt").read_text()
+        fill = (RELEASE / "fill-bundle.py").read_text()
         for name, pattern in [("KESTROVA_UV_SHA256", 'UV_SHA256 = "{}"'),
                               ("KESTROVA_PYTHON_ARCHIVE", 'PYTHON_ARCHIVE = "{}"'),
                               ("KESTROVA_PYTHON_ARCHIVE_SHA256", 'PYTHON_ARCHIVE_SHA256 = "{}"')]:
@@ -314,7 +316,7 @@ class ShippedBundle(unittest.TestCase):
             exe = root / "Quorrel.exe"
             exe.write_bytes(b"MZ")
             out = root / "dist"
-            subprocess.run([sys.executable, str(SCRIPTS / "stage-dist.py"), "--out", str(out), "--exe", str(exe),
+            subprocess.run([sys.executable, str(RELEASE / "stage-dist.py"), "--out", str(out), "--exe", str(exe),
                             "--app", str(app), "--app-id", "quorrel", "--bundle", str(bundle), *PINS], check=True)
             expected = sorted(p.relative_to(bundle).as_posix() for p in bundle.rglob("*") if p.is_file())
             self.assertEqual(sorted(p.relative_to(out / "bundle").as_posix()
@@ -323,7 +325,7 @@ class ShippedBundle(unittest.TestCase):
                 self.assertEqual((out / "bundle" / rel).read_bytes(), (bundle / rel).read_bytes())
             epoch = root / "epoch"
             epoch.write_text("1700000000\n")
-            subprocess.run([sys.executable, str(SCRIPTS / "release-archive.py"), "--exe", str(out / "Quorrel.exe"),
+            subprocess.run([sys.executable, str(RELEASE / "release-archive.py"), "--exe", str(out / "Quorrel.exe"),
                             "--app", str(out / "apps" / "quorrel"), "--app-id", "quorrel", "--version", "0.1.0",
                             "--epoch-file", str(epoch), "--out", str(out), "--bundle", str(out / "bundle")],
                            check=True)
@@ -370,7 +372,7 @@ class BuildTimeCheck(unittest.TestCase):
                 # What an earlier build left there goes too.
                 (out / "bundle").mkdir(parents=True)
                 (out / "Quorrel-0.1.0-windows-x86_64.zip").write_bytes(b"older")
-                done = subprocess.run([sys.executable, str(SCRIPTS / "stage-dist.py"), "--out", str(out), "--exe",
+                done = subprocess.run([sys.executable, str(RELEASE / "stage-dist.py"), "--out", str(out), "--exe",
                                        str(exe), "--app", str(app), "--app-id", "quorrel", "--bundle", str(bundle),
                                        *PINS], capture_output=True, text=True)
                 self.assertEqual((done.returncode, done.stderr.replace(str(root), "<root>"), done.stdout),
@@ -436,7 +438,7 @@ class FillScript(unittest.TestCase):
     def fill(self, root, served, app_kw=None, *extra):
         app = make_app(root, **(app_kw or {}))
         return subprocess.run(
-            [sys.executable, str(SCRIPTS / "fill-bundle.py"), str(root / "bundle"), "--app", str(app),
+            [sys.executable, str(RELEASE / "fill-bundle.py"), str(root / "bundle"), "--app", str(app),
              "--uv-base", served.base + "/uv", "--uv-sha256", PINNED, "--python-base", served.base + "/py",
              "--python-archive", PY_REL, "--python-sha256", PY_SHA, "--index", served.base + "/simple", *extra],
             capture_output=True, text=True), app

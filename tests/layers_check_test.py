@@ -6,7 +6,7 @@ import sys
 import tempfile
 import unittest
 
-CHECK = pathlib.Path(__file__).resolve().parent.parent / "scripts" / "check-layers.py"
+CHECK = pathlib.Path(__file__).resolve().parent.parent / "scripts" / "testing" / "check-layers.py"
 
 
 def run_check(files):

@@ -1,4 +1,4 @@
-"""The configure check of requirements.lock (scripts/check_lock.py), as one
+"""The configure check of requirements.lock (scripts/configure/check_lock.py), as one
 table: each refused form with its file, line and reason; each form the two
 exporters write passes; the hint for a uv.lock or pylock.toml without a lock;
 KESTROVA_REQUIRE_LOCK (--require) without a lock stops. Then the reader's
@@ -10,7 +10,7 @@ import sys
 import tempfile
 import unittest
 
-SCRIPTS = pathlib.Path(__file__).resolve().parent.parent / "scripts"
+SCRIPTS = pathlib.Path(__file__).resolve().parent.parent / "scripts" / "configure"
 CHECK = SCRIPTS / "check_lock.py"
 sys.path.insert(0, str(SCRIPTS))
 import check_lock  # noqa: E402
@@ -141,7 +141,7 @@ class LockCheck(unittest.TestCase):
         self.assertEqual(check_lock.read_lock(""), [])
 
     def test_the_sample_lock_passes(self):
-        sample = SCRIPTS.parent / "sample" / "apps" / "inkwell"
+        sample = SCRIPTS.parents[1] / "sample" / "apps" / "inkwell"
         self.assertEqual(check_lock.check_folder(sample), (None, None))
         self.assertEqual([(r.name, r.version) for r in check_lock.read_lock(
             (sample / "requirements.lock").read_text(encoding="utf-8"))], [("idna", "3.10")])

@@ -7,7 +7,7 @@
 namespace {
 
 // The launcher's one question of a lock, read as the configure check reads
-// it (scripts/check_lock.py): a sync runs only when it names something.
+// it (scripts/configure/check_lock.py): a sync runs only when it names something.
 TEST(LockFileTest, NamesARequirementOrNot) {
     struct Case {
         const char* name;

@@ -1,4 +1,4 @@
-"""The committed table of the roots uv carries is what scripts/make-uv-roots.py
+"""The committed table of the roots uv carries is what scripts/release/make-uv-roots.py
 makes from the committed PEM, byte for byte: exactly the PEM's certificates,
 those of the crate uv 0.11.28 compiles in, and not the test CA."""
 import hashlib
@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-SCRIPT = ROOT / "scripts" / "make-uv-roots.py"
+SCRIPT = ROOT / "scripts" / "release" / "make-uv-roots.py"
 TABLE = ROOT / "src" / "network" / "uv_roots.inc"
 PEM = ROOT / "src" / "network" / "uv_roots.pem"
 
@@ -74,18 +74,18 @@ class UvRootsTable(unittest.TestCase):
         stated = re.search(r"^# SHA-256 ([0-9a-f]{64})$", text, re.M).group(1)
         with tempfile.TemporaryDirectory() as tmp:
             tree = pathlib.Path(tmp)
-            (tree / "scripts").mkdir()
+            (tree / "scripts" / "release").mkdir(parents=True)
             (tree / "src" / "network").mkdir(parents=True)
-            (tree / "scripts" / SCRIPT.name).write_bytes(SCRIPT.read_bytes())
+            (tree / "scripts" / "release" / SCRIPT.name).write_bytes(SCRIPT.read_bytes())
             (tree / "src" / "network" / PEM.name).write_text(text.replace(stated, "0" * 64, 1), encoding="utf-8")
-            run = subprocess.run([sys.executable, str(tree / "scripts" / SCRIPT.name)], capture_output=True, text=True)
+            run = subprocess.run([sys.executable, str(tree / "scripts" / "release" / SCRIPT.name)], capture_output=True, text=True)
             self.assertEqual(run.returncode, 1)
             self.assertIn(f"a certificate stated as {'0' * 64} has the SHA-256 {stated}", run.stderr)
             self.assertFalse((tree / "src" / "network" / TABLE.name).exists())
 
     def test_the_test_ca_is_not_a_root_uv_carries(self):
         with tempfile.TemporaryDirectory() as tmp:
-            subprocess.run(["sh", str(ROOT / "scripts" / "make-test-certs.sh"), tmp], check=True)
+            subprocess.run(["sh", str(ROOT / "scripts" / "testing" / "make-test-certs.sh"), tmp], check=True)
             pem = (pathlib.Path(tmp) / "trusted-ca.pem").read_text(encoding="ascii")
         fingerprint = hashlib.sha256(ssl.PEM_cert_to_DER_cert(pem)).hexdigest()
         self.assertNotIn(fingerprint, table_entries(self.committed))

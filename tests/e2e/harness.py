@@ -15,7 +15,7 @@ from pathlib import Path
 
 SOURCE_DIR = Path(os.environ.get("KESTROVA_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 BUILD_DIR = Path(os.environ.get("KESTROVA_BUILD_DIR", SOURCE_DIR / "build" / "test"))
-WINE_RUN = SOURCE_DIR / "scripts" / "wine-run.sh"
+WINE_RUN = SOURCE_DIR / "scripts" / "testing" / "wine-run.sh"
 LOOPBACK_EXE = BUILD_DIR / "tests" / "QuorrelLoopback.exe"
 # The same with the windowed failure notice.
 NOTICE_EXE = BUILD_DIR / "tests" / "QuorrelNotice.exe"

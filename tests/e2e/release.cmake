@@ -10,7 +10,7 @@ set_property(TEST e2e.test_release_exe e2e.test_signing APPEND PROPERTY
 # release build then reuses the first of them. They take every core, so
 # nothing else runs beside them (Wine tests would crawl).
 add_test(NAME release.reproducible
-         COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check-reproducible.sh ${CMAKE_BINARY_DIR}/reproducible)
+         COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/testing/check-reproducible.sh ${CMAKE_BINARY_DIR}/reproducible)
 set_tests_properties(release.reproducible PROPERTIES TIMEOUT 1800 RUN_SERIAL TRUE FIXTURES_SETUP release_trees)
 kestrova_add_e2e(test_signed_release.py TIMEOUT 600)
 # A team's application built in a folder of its own inside that tree: a whole

@@ -1,5 +1,5 @@
 """Authenticode helpers for the signing suites: a throw-away certificate
-(scripts/make-test-certs.sh), the build's own signing step and osslsigncode's
+(scripts/testing/make-test-certs.sh), the build's own signing step and osslsigncode's
 verification with that certificate's CA as the only trust anchor."""
 import shutil
 import subprocess
@@ -11,7 +11,7 @@ OSSLSIGNCODE = shutil.which("osslsigncode")
 
 class ThrowawayCertificate:
     def __init__(self, folder):
-        subprocess.run([str(SOURCE_DIR / "scripts" / "make-test-certs.sh"), str(folder), "code-signing"],
+        subprocess.run([str(SOURCE_DIR / "scripts" / "testing" / "make-test-certs.sh"), str(folder), "code-signing"],
                        check=True, stdout=subprocess.DEVNULL)
         self.pkcs12 = folder / "codesign.p12"
         self.password_file = folder / "codesign.pass"

@@ -1,6 +1,6 @@
 """res/quorrel.ico, the default icon: the 16, 32, 48 and 256 px images
 Windows asks for, the larger two made from the drawn 32 px image by
-scripts/make-icon.py, which gives the same bytes when run again."""
+scripts/release/make-icon.py, which gives the same bytes when run again."""
 import struct
 import subprocess
 import tempfile
@@ -26,7 +26,7 @@ class DefaultIcon(unittest.TestCase):
     def test_the_script_writes_the_same_bytes_again(self):
         with tempfile.TemporaryDirectory() as tmp:
             again = Path(tmp) / "again.ico"
-            subprocess.run(["python3", str(SOURCE_DIR / "scripts" / "make-icon.py"), str(ICON), str(again)], check=True)
+            subprocess.run(["python3", str(SOURCE_DIR / "scripts" / "release" / "make-icon.py"), str(ICON), str(again)], check=True)
             self.assertEqual(again.read_bytes(), ICON.read_bytes())
 
 

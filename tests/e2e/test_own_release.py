@@ -1,5 +1,5 @@
 """A team's own application released from the first release tree of the
-reproducibility check (scripts/check-reproducible.sh, run before this
+reproducibility check (scripts/testing/check-reproducible.sh, run before this
 suite): a build folder of its own for `账本` (ledger-desk, ledger_desk,
 VERSION 0.4.2-beta1), whose application folder holds a checkout's leftovers.
 Its output folder holds only its files, the archive the same files as the
@@ -39,7 +39,7 @@ class OwnRelease(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not (TREE / "dist").is_dir():
-            raise AssertionError(f"no release tree at {TREE}: run scripts/check-reproducible.sh {TREE.parent} first")
+            raise AssertionError(f"no release tree at {TREE}: run scripts/testing/check-reproducible.sh {TREE.parent} first")
         cls.env = {**os.environ, "SOURCE_DATE_EPOCH": (TREE / "build" / "release" / "source-date-epoch").read_text().strip()}
         cls.tmp = tempfile.TemporaryDirectory()
         cls.app = Path(cls.tmp.name) / "ledger"

@@ -1,4 +1,4 @@
-"""scripts/release-archive.py and scripts/stage-dist.py: the archive and
+"""scripts/release/release-archive.py and scripts/release/stage-dist.py: the archive and
 checksums a release publishes, and the output folder beside them.
 Same inputs give the same bytes whatever the files' own times, the order they
 were written in or the time zone; entries are the exe and then apps/ in
@@ -14,8 +14,8 @@ from pathlib import Path
 
 from harness import SOURCE_DIR
 
-SCRIPT = SOURCE_DIR / "scripts" / "release-archive.py"
-STAGE = SOURCE_DIR / "scripts" / "stage-dist.py"
+SCRIPT = SOURCE_DIR / "scripts" / "release" / "release-archive.py"
+STAGE = SOURCE_DIR / "scripts" / "release" / "stage-dist.py"
 APP_FILES = ["quorrel/pyproject.toml", "quorrel/quorrel_app/__main__.py", "quorrel/VERSION",
              "quorrel/quorrel_app/__init__.py", "quorrel/quorrel_app/ui/view.py"]
 LEFTOVERS = ["quorrel/quorrel_app/__pycache__/__main__.cpython-313.pyc", "quorrel/stale.pyc"]
@@ -152,7 +152,7 @@ class ShippedFiles(unittest.TestCase):
         self.assertEqual((check.returncode, check.stdout.decode()), (0, f"账本.exe: OK\n{archive}: OK\n"))
 
     def test_the_configure_summary_counts_what_ships_and_names_what_is_left_out(self):
-        said = subprocess.run(["python3", str(SOURCE_DIR / "scripts" / "app_folder.py"), "files", str(self.app),
+        said = subprocess.run(["python3", str(SOURCE_DIR / "scripts" / "configure" / "app_folder.py"), "files", str(self.app),
                                "*.psd", "docs/drafts"], check=True, capture_output=True).stdout.decode()
         self.assertEqual(said, "10 files\n.env, .env.local, .git/ (2 files), .hg/ (1 file), .idea/ (1 file), "
                                ".mypy_cache/ (1 file), .pytest_cache/ (1 file), .ruff_cache/ (1 file), .svn/ (1 file), "

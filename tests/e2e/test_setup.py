@@ -1,4 +1,4 @@
-"""The per-user setup (scripts/make-setup.py over res/setup.nsi) under Wine.
+"""The per-user setup (scripts/release/make-setup.py over res/setup.nsi) under Wine.
 
 Each case starts from a fresh prefix, copied from one made once per build
 tree whose shell folders (Desktop, Documents, ...) are real folders: Wine
@@ -23,7 +23,7 @@ from scenario import (DEPS_BANNER, DEPS_DONE, DIRECT_BASE, E2E_EXE, PY_BANNER, V
                       download_lines, tagged)
 from signing import ThrowawayCertificate
 
-MAKE_SETUP = SOURCE_DIR / "scripts" / "make-setup.py"
+MAKE_SETUP = SOURCE_DIR / "scripts" / "release" / "make-setup.py"
 ICON = SOURCE_DIR / "res" / "quorrel.ico"
 KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestrova.Quorrel.Launcher"
 PRISTINE = BUILD_DIR / "setup-prefix"

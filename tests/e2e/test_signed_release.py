@@ -1,5 +1,5 @@
 """A whole release build signed by the build itself: the first release tree
-of the reproducibility check (scripts/check-reproducible.sh, run before this
+of the reproducibility check (scripts/testing/check-reproducible.sh, run before this
 suite) is configured with a throw-away certificate and its archive target
 built again. dist/ then holds a signed exe that verifies, the archive holds
 that same exe, SHA256SUMS matches both, and the exe in the build tree stays
@@ -27,7 +27,7 @@ class SignedRelease(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not (TREE / "dist").is_dir():
-            raise AssertionError(f"no release tree at {TREE}: run scripts/check-reproducible.sh {TREE.parent} first")
+            raise AssertionError(f"no release tree at {TREE}: run scripts/testing/check-reproducible.sh {TREE.parent} first")
         # The copy has no history: keep the epoch it was built with.
         cls.env = {**os.environ, "SOURCE_DATE_EPOCH": (TREE / "build" / "release" / "source-date-epoch").read_text().strip()}
         cls.tmp = tempfile.TemporaryDirectory()

@@ -1,4 +1,4 @@
-"""scripts/try_app.py reads a build folder's cache: the twin it builds has
+"""scripts/commands/try_app.py reads a build folder's cache: the twin it builds has
 that folder's identity and its failure notice setting, read as CMake reads a
 boolean. (The try-it step of scripts/test.sh runs the script for real, on a
 folder with the notice on, and checks the twin's imports.)"""
@@ -9,7 +9,8 @@ from pathlib import Path
 
 from harness import SOURCE_DIR
 
-sys.path.insert(0, str(SOURCE_DIR / "scripts"))
+sys.path.insert(0, str(SOURCE_DIR / "scripts" / "commands"))
+sys.path.insert(0, str(SOURCE_DIR / "scripts" / "configure"))
 import try_app  # noqa: E402
 
 CACHE = """# This is the CMakeCache file.

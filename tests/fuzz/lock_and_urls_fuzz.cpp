@@ -29,7 +29,7 @@ namespace {
 
 // ---- the lock ----------------------------------------------------------------
 
-// The configure check's reading (scripts/check_lock.py, logical_lines and
+// The configure check's reading (scripts/configure/check_lock.py, logical_lines and
 // read_lock), kept apart from the launcher's: physical lines first, then
 // joined; a line that ends in '\' and has no comment continues onto the next
 // unless it is the last; a logical line names a requirement when its first

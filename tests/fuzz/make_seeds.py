@@ -108,7 +108,7 @@ def zip64_end_seeds():
     seeds = {}
     for writer, write in ZIP64_WRITERS.items():
         if writer != "python" and not shutil.which("zip" if writer == "infozip" else writer):
-            raise SystemExit(f"{writer} is missing: scripts/install-deps.sh installs it")
+            raise SystemExit(f"{writer} is missing: scripts/commands/install-deps.sh installs it")
         for form, (name, stored) in ZIP64_FORMS.items():
             seeds[f"zip64_end_{writer}_{form}.zip"] = write(name, stored)
     return seeds

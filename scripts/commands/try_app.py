@@ -2,9 +2,9 @@
 
 Outside the sandbox: reads the build folder's application, configures the
 test tree with it as the loopback twin's identity and failure notice setting
-and builds the twin and the stand-ins (progress on stderr), then starts itself again inside scripts/sandbox.sh with
+and builds the twin and the stand-ins (progress on stderr), then starts itself again inside scripts/testing/sandbox.sh with
 --show, which installs the twin with the files the build ships and shows a
-first and a second start, as scripts/demo.py does for Quorrel.
+first and a second start, as scripts/commands/demo.py does for Quorrel.
 
 When the build ships a bundle (KESTROVA_BUNDLE_DIR), the twin carries it as
 shipped, but for the uv and Python archives: the stand-in uv archive (whose
@@ -19,8 +19,8 @@ import sys
 import tempfile
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "scripts"))
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "scripts" / "configure"))
 from app_folder import bundle_files, shipped_files  # noqa: E402
 from bundle_check import UV_ASSET  # noqa: E402
 

@@ -8,10 +8,10 @@
 set -eu
 BUILD="$1"
 shift
-ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 export KESTROVA_BUILD_DIR="$BUILD" KESTROVA_WINEPREFIX="$BUILD/wineprefix"
-"$ROOT/scripts/prepare-wine.sh" "$BUILD"
-"$ROOT/scripts/make-test-certs.sh" "$BUILD/tls"
+"$ROOT/scripts/testing/prepare-wine.sh" "$BUILD"
+"$ROOT/scripts/testing/make-test-certs.sh" "$BUILD/tls"
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo -E"; fi
 exec $SUDO unshare -m -n sh -c '

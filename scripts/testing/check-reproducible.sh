@@ -6,7 +6,7 @@
 # lands in dist/. Exits 1 on any difference. SOURCE_DATE_EPOCH, when set,
 # wins over the commit's time.
 set -eu
-ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 WORK="${1:-$ROOT/build/reproducible}"
 # The copies carry no history: both take the epoch from this checkout.
 SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct)}"

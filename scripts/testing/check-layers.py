@@ -114,7 +114,7 @@ def cycles(includes):
 
 
 def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent / "src")
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2] / "src")
     includes = read_includes(root)
     faults = upward_arrows(includes) + cycles(includes)
     for fault in faults:

@@ -17,11 +17,14 @@ stamp the epoch's (UTC), fixed attributes.
 """
 import argparse
 import os
+import sys
 import time
 import zipfile
 from pathlib import Path
 
-from app_folder import bundle_files, file_digest, shipped_files
+# The configure's own rule decides what ships.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "configure"))
+from app_folder import bundle_files, file_digest, shipped_files  # noqa: E402
 
 # ZIP time stamps cover 1980 to 2107.
 DOS_EPOCH = 315532800

@@ -1,13 +1,13 @@
 #!/bin/sh
 # Runs every fuzz target of the native build for a bounded time each:
-#   scripts/fuzz.sh [seconds per target, default 30] [target...]
+#   scripts/testing/fuzz.sh [seconds per target, default 30] [target...]
 # Each starts from its checked-in seeds (tests/fuzz/corpus/<target>) plus
 # what earlier runs found (build/native/fuzz/<target>/corpus). A crash, leak,
 # sanitizer report or failed property stops that target; the input is left
 # as build/native/fuzz/<target>/crash-* (or leak-*, timeout-*) and the script
 # fails once all targets have run. Build first: cmake --build --preset native.
 set -u
-ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="${KESTROVA_NATIVE_BUILD_DIR:-$ROOT/build/native}"
 SECONDS_EACH="${1:-30}"
 [ $# -gt 0 ] && shift

@@ -17,8 +17,10 @@ import shutil
 import sys
 from pathlib import Path
 
-from app_folder import bundle_files, shipped_files
-from bundle_check import Pins, Refused, check, refusal
+# The configure's own checks decide what ships.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "configure"))
+from app_folder import bundle_files, shipped_files  # noqa: E402
+from bundle_check import Pins, Refused, check, refusal  # noqa: E402
 
 
 def empty(folder):

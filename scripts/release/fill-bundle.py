@@ -37,7 +37,7 @@ import urllib.parse
 import urllib.request
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "configure"))
 from app_folder import file_digest  # noqa: E402
 from bundle_check import UV_ASSET, UV_VERSION, app_requirements, build_requirements, locked  # noqa: E402
 from check_lock import LOCK_NAME, LockError, normalised  # noqa: E402
@@ -134,7 +134,7 @@ def fill_locked(wheels, lock, index):
     try:
         requirements = locked(lock)
     except (LockError, UnicodeDecodeError) as e:
-        raise Failed(f"{lock}: {e} (scripts/check_lock.py says more)") from None
+        raise Failed(f"{lock}: {e} (scripts/configure/check_lock.py says more)") from None
     for requirement in requirements:
         if not marker_holds(requirement.markers, f"{lock} line {requirement.line}"):
             continue

@@ -3,7 +3,7 @@
 # user's own. KESTROVA_WINEPREFIX is set by the test scripts; without it the
 # prefix lives in the build tree next to this run's binaries.
 if [ -z "$KESTROVA_WINEPREFIX" ]; then
-  KESTROVA_WINEPREFIX="$(cd "$(dirname "$0")/.." && pwd)/build/wineprefix"
+  KESTROVA_WINEPREFIX="$(cd "$(dirname "$0")/../.." && pwd)/build/wineprefix"
 fi
 case "$KESTROVA_WINEPREFIX" in /*) ;; *) KESTROVA_WINEPREFIX="$(pwd)/$KESTROVA_WINEPREFIX" ;; esac
 export WINEPREFIX="$KESTROVA_WINEPREFIX"
