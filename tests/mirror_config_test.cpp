@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conventions/credentials.hpp"
+#include "conventions/url_reference.hpp"
 #include "network/catalogue.hpp"
 #include "network/config_file.hpp"
 #include "network/mirror_config.hpp"
@@ -99,6 +100,12 @@ TEST(MirrorTable, UrlFaults) {
         {"https://n/a b", "需要 http:// 或 https:// 网址"},
         {"file:///c:/x", "需要 http:// 或 https:// 网址"},
         {"n/s", "需要 http:// 或 https:// 网址"},
+        // Read to the first '/', these hold user info; read to the first '?' or '#', none.
+        {"http://u:p#w@n/uv", "用户信息中的 ? 和 # 需写作 %3F 和 %23"},
+        {"https://u:p?w@n/uv", "用户信息中的 ? 和 # 需写作 %3F 和 %23"},
+        {"https://n#@m/uv", "用户信息中的 ? 和 # 需写作 %3F 和 %23"},
+        {"https://u:p%23w@n/uv?a=b@c#d@e", std::nullopt},
+        {"https://n/uv?next=u@m", std::nullopt},
     };
     for (const auto& [url, fault] : cases) EXPECT_EQ(mirror_url_fault(url), fault) << url;
 }
@@ -113,6 +120,9 @@ TEST(UrlOrigins, RedirectTargetsAndOrigins) {
     const Case cases[] = {
         {"https://n:8443/r/uv/a.zip", "/other/b.zip", "https://n:8443/other/b.zip", "https://n:8443"},
         {"https://n/r/uv/a.zip?x=1", "b.zip", "https://n/r/uv/b.zip", "https://n:443"},
+        {"https://n/r/uv/a.zip", "?x=1", "https://n/r/uv/a.zip?x=1", "https://n:443"},
+        {"https://n/r/uv/a.zip", "#f", "https://n/r/uv/a.zip#f", "https://n:443"},
+        {"https://n/r/uv/a.zip", "../b.zip", "https://n/r/b.zip", "https://n:443"},
         {"https://n/r/uv/a.zip", "//cdn.example/b", "https://cdn.example/b", "https://cdn.example:443"},
         {"https://n/a", "HTTP://Other:80/b", "HTTP://Other:80/b", "http://other:80"},
         {"http://n", "x", "http://n/x", "http://n:80"},
@@ -120,10 +130,34 @@ TEST(UrlOrigins, RedirectTargetsAndOrigins) {
         {"https://n:/a", "/b", "https://n:/b", "https://n:443"},
     };
     for (const auto& c : cases) {
-        const std::string next = resolve_location(c.url, c.location);
+        const std::string next = resolve_reference(c.url, c.location);
         EXPECT_EQ(next, c.next) << c.url << " " << c.location;
         EXPECT_EQ(url_origin(next), c.origin) << next;
     }
     EXPECT_EQ(without_user_info("https://u:p@n:1/a@b"), "https://n:1/a@b");
     EXPECT_EQ(percent_decode("t0k%40n%2f1%zz%4"), "t0k@n/1%zz%4");
+}
+
+TEST(UrlReferences, ResolveAsRfc3986Section5_4) {
+    // The RFC's own examples, normal and abnormal, against its base.
+    const std::pair<const char*, const char*> cases[] = {
+        {"g:h", "g:h"}, {"g", "http://a/b/c/g"}, {"./g", "http://a/b/c/g"}, {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"}, {"//g", "http://g"}, {"?y", "http://a/b/c/d;p?y"}, {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q#s"}, {"g#s", "http://a/b/c/g#s"}, {"g?y#s", "http://a/b/c/g?y#s"},
+        {";x", "http://a/b/c/;x"}, {"g;x", "http://a/b/c/g;x"}, {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+        {"", "http://a/b/c/d;p?q"}, {".", "http://a/b/c/"}, {"./", "http://a/b/c/"}, {"..", "http://a/b/"},
+        {"../", "http://a/b/"}, {"../g", "http://a/b/g"}, {"../..", "http://a/"}, {"../../", "http://a/"},
+        {"../../g", "http://a/g"},
+        {"../../../g", "http://a/g"}, {"../../../../g", "http://a/g"}, {"/./g", "http://a/g"},
+        {"/../g", "http://a/g"}, {"g.", "http://a/b/c/g."}, {".g", "http://a/b/c/.g"}, {"g..", "http://a/b/c/g.."},
+        {"..g", "http://a/b/c/..g"}, {"./../g", "http://a/b/g"}, {"./g/.", "http://a/b/c/g/"},
+        {"g/./h", "http://a/b/c/g/h"}, {"g/../h", "http://a/b/c/h"}, {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+        {"g;x=1/../y", "http://a/b/c/y"}, {"g?y/./x", "http://a/b/c/g?y/./x"}, {"g?y/../x", "http://a/b/c/g?y/../x"},
+        {"g#s/./x", "http://a/b/c/g#s/./x"}, {"g#s/../x", "http://a/b/c/g#s/../x"}, {"http:g", "http:g"},
+    };
+    for (const auto& [reference, target] : cases) {
+        EXPECT_EQ(resolve_reference("http://a/b/c/d;p?q", reference), target) << reference;
+    }
+    EXPECT_EQ(remove_dot_segments("/a/b/c/./../../g"), "/a/g");
+    EXPECT_EQ(remove_dot_segments("mid/content=5/../6"), "mid/6");
 }

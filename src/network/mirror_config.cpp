@@ -338,6 +338,7 @@ std::optional<std::string_view> mirror_url_fault(std::string_view url) {
     for (char c : url) {
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return kNotAUrl;
     }
+    if (user_info_is_ambiguous(url)) return "用户信息中的 ? 和 # 需写作 %3F 和 %23";
     // Cut as the download client cuts it, so what is checked is what is sent.
     const UrlAuthority cut = cut_authority(url);
     const std::string scheme = ascii_lower(cut.before);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conventions/credentials.hpp"
+#include "conventions/url_reference.hpp"
 #include "conventions/login_challenge.hpp"
 #include "conventions/utf.hpp"
 #include "platform/certificate_root.hpp"
@@ -193,7 +194,7 @@ Result<HttpResponse> HttpClient::send(const wchar_t* verb, std::string_view url_
         auto response = send_once(verb, url, proxy, true);
         if (!response || !response->request_->location || !is_redirect(response->status())) return response;
         if (hops == session_->settings.max_redirects) return std::unexpected(os_error(ERROR_WINHTTP_REDIRECT_FAILED));
-        const std::string next = without_user_info(resolve_location(without_user_info(url), *response->request_->location));
+        const std::string next = without_user_info(resolve_reference(without_user_info(url), *response->request_->location));
         if (url_origin(next) != home) {
             url = next;
             continue;
