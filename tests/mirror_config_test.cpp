@@ -65,6 +65,22 @@ TEST(MirrorTable, ReadsTheSubsetAndRefusesEachFaultOnce) {
         {"table twice", "[mirror]\n" + kGood + "[mirror]\n",
          {"警告: kestrova.config.toml 中表头无效（[mirror] 重复），已忽略: [mirror]"}, std::nullopt},
         {"array of tables is another table", "[[mirror]]\n" + kGood, {}, std::nullopt},
+        {"a header naming another table, before and after", "[mirrors\n[mirror]\n" + kGood + "[mirrors\nuv = 1\n",
+         {}, set({"https://n/r/uv"}, "https://n/r/simple/", "https://n/r/py")},
+        {"array lines outside the table", "pkgs = [\n  [\"mirror\", 1],\n  [\"mirror\"],\n  { a = ']' },\n]\n[mirror]\n" + kGood,
+         {}, set({"https://n/r/uv"}, "https://n/r/simple/", "https://n/r/py")},
+        {"a table inside a multi-line literal", "notes = '''\n[mirror]\n" + kGood + "'''\n", {}, std::nullopt},
+        {"a table inside a multi-line string, then the table",
+         "notes = \"\"\"a \\\"\"\"\n[mirror]\nuv = 1\n\"\"\"\"\n[mirror]\n" + kGood, {},
+         set({"https://n/r/uv"}, "https://n/r/simple/", "https://n/r/py")},
+        {"multi-line strings as values", "[mirror]\n" + kGood + "label = '''\n总部'''\nfallback = true\n", {},
+         set({"https://n/r/uv"}, "https://n/r/simple/", "https://n/r/py", "总部", true)},
+        {"a line-ending backslash", "[mirror]\n" + kGood + "label = \"\"\"总\\\r\n   部\"\"\"\n", {},
+         set({"https://n/r/uv"}, "https://n/r/simple/", "https://n/r/py", "总部")},
+        {"a multi-line string that does not end", "[mirror]\n" + kGood + "label = '''a\n[other]\nx = 1\n",
+         {kWarn + "label 无效（无法解析），已忽略: '''a"}, std::nullopt},
+        {"not UTF-8: nothing read, the caller warns", "[mirror]\n" + kGood + "label = '\xD7\xDC\xB2\xBF'\n", {},
+         std::nullopt},
         {"user info in a broken line is hidden", "[mirror]\n" + kGood + "https://u:secret@n\n",
          {kWarn + "https://***@n 无效（无法解析），已忽略"}, std::nullopt},
     };
@@ -87,6 +103,32 @@ TEST(MirrorTable, NetInsideTheTableIsNotTheEditionSetting) {
     EXPECT_EQ(config_net_value("[mirror]\nnet = cn\n"), std::nullopt);
     EXPECT_EQ(config_net_value("[mirror\nnet = cn\n"), std::nullopt);
     EXPECT_EQ(config_net_value("net = cn\n[mirror]\nnet = en\n"), "cn");
+}
+
+TEST(MirrorTable, NetLinesOutsideValuesThatRunOverLines) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"[mirrors\nnet = cn\n", "cn"},
+        {"x = '''\nnet = en\n'''\nnet = cn\n", "cn"},
+        {"x = \"\"\"\n[mirror]\n\"\"\"\nnet = cn\n", "cn"},
+        {"a = [\n  'x', # ]\n  [\"mirror\"],\n]\nnet = cn\n", "cn"},
+        {"net = \"cn\nnet = en\n", "cn"},
+        {"# \xB9\xAB\xCB\xBE\nnet = \"cn\"\n", "cn"},
+        {std::string("\xFF\xFEn\0e\0t\0 \0=\0 \0c\0n\0", 18), std::nullopt},
+    };
+    for (const auto& [file, net] : cases) EXPECT_EQ(config_net_value(file), net) << file;
+}
+
+TEST(MirrorTable, TextThatIsNotUtf8GetsOneWarning) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"\xEF\xBB\xBF[mirror]\nlabel = '总部'\n", std::nullopt},
+        {"", std::nullopt},
+        {std::string("\xFF\xFE[\0", 4), "警告: kestrova.config.toml 是 UTF-16 编码（需要 UTF-8），已忽略"},
+        {std::string("\xFE\xFF\0[", 4), "警告: kestrova.config.toml 是 UTF-16 编码（需要 UTF-8），已忽略"},
+        {"[mirror]\r\nuv = 'https://n/uv'\r\nlabel = '\xD7\xDC\xB2\xBF'\r\n\xFF\n",
+         "警告: kestrova.config.toml 不是 UTF-8 编码（第 3 行），[mirror] 表不会被读取，请另存为 UTF-8"},
+        {"uv = 'https://n/\xC0\xAF'", "警告: kestrova.config.toml 不是 UTF-8 编码（第 1 行），[mirror] 表不会被读取，请另存为 UTF-8"},
+    };
+    for (const auto& [file, warning] : cases) EXPECT_EQ(config_encoding_warning(file), warning) << file;
 }
 
 TEST(MirrorTable, UrlFaults) {
