@@ -341,6 +341,10 @@ BAD_TABLES = [
      WARN + "uv 无效（用户信息中的 ? 和 # 需写作 %3F 和 %23），已忽略: http://***@a.internal/uv"),
     ("a raw ? in a password", table(uv="https://bot:p?w@a.internal/uv"),
      WARN + "uv 无效（用户信息中的 ? 和 # 需写作 %3F 和 %23），已忽略: https://***@a.internal/uv"),
+    ("saved in a Chinese code page", table(extra="label = '总部'\n").encode("gbk"),
+     "警告: kestrova.config.toml 不是 UTF-8 编码（第 5 行），[mirror] 表不会被读取，请另存为 UTF-8"),
+    ("saved as UTF-16", ("\ufeff" + table()).encode("utf-16-le"),
+     "警告: kestrova.config.toml 是 UTF-16 编码（需要 UTF-8），已忽略"),
     ("broken table header", table().replace("[mirror]", "[mirror"),
      "警告: kestrova.config.toml 中表头无效（无法解析），已忽略: [mirror"),
     ("controls in a value", table(extra="label = \"a\\u001b[2Kb\"\n"),
@@ -356,7 +360,9 @@ class BadTablesTest(ScenarioTest):
             with self.subTest(name):
                 self.drive.clear()
                 install = e2e_install(self.drive, with_app=False)
-                (install.path / "kestrova.config.toml").write_bytes(config.replace("\n", "\r\n").encode())
+                if isinstance(config, str):
+                    config = config.replace("\n", "\r\n").encode()
+                (install.path / "kestrova.config.toml").write_bytes(config)
                 install.data_dir.mkdir(parents=True)
                 (install.data_dir / "net.edition").write_bytes(b"en\n")
                 result = install.run()
@@ -365,6 +371,16 @@ class BadTablesTest(ScenarioTest):
                     warning + "\n" + preference("国际", "自动探测缓存 net.edition")
                     + tagged("首次运行（国际网络优先），正在下载 uv 0.11.28 ...", f"  镜像: {DIRECT_BASE}")),
                     result.text)
+
+    def test_a_net_line_after_a_header_that_only_starts_like_the_table_decides(self):
+        install = e2e_install(self.drive, with_app=False)
+        (install.path / "kestrova.config.toml").write_bytes(
+            b"[mirrors\nnotes = '''\n[mirror]\n'''\npkgs = [\n  [\"mirror\", 1],\n]\nnet = \"en\"\n")
+        result = install.run()
+        self.assertEqual(result.code, 1)
+        self.assertTrue(result.text.startswith(
+            preference("国际", FROM_CONFIG)
+            + tagged("首次运行（国际网络优先），正在下载 uv 0.11.28 ...", f"  镜像: {DIRECT_BASE}")), result.text)
 
 
 if __name__ == "__main__":
