@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conventions/credentials.hpp"
+#include "conventions/url_reference.hpp"
 #include "network/catalogue.hpp"
 #include "network/config_file.hpp"
 #include "network/mirror_config.hpp"
@@ -64,6 +65,22 @@ TEST(MirrorTable, ReadsTheSubsetAndRefusesEachFaultOnce) {
         {"table twice", "[mirror]\n" + kGood + "[mirror]\n",
          {"警告: kestrova.config.toml 中表头无效（[mirror] 重复），已忽略: [mirror]"}, std::nullopt},
         {"array of tables is another table", "[[mirror]]\n" + kGood, {}, std::nullopt},
+        {"a header naming another table, before and after", "[mirrors\n[mirror]\n" + kGood + "[mirrors\nuv = 1\n",
+         {}, set({"https://n/r/uv"}, "https://n/r/simple/", "https://n/r/py")},
+        {"array lines outside the table", "pkgs = [\n  [\"mirror\", 1],\n  [\"mirror\"],\n  { a = ']' },\n]\n[mirror]\n" + kGood,
+         {}, set({"https://n/r/uv"}, "https://n/r/simple/", "https://n/r/py")},
+        {"a table inside a multi-line literal", "notes = '''\n[mirror]\n" + kGood + "'''\n", {}, std::nullopt},
+        {"a table inside a multi-line string, then the table",
+         "notes = \"\"\"a \\\"\"\"\n[mirror]\nuv = 1\n\"\"\"\"\n[mirror]\n" + kGood, {},
+         set({"https://n/r/uv"}, "https://n/r/simple/", "https://n/r/py")},
+        {"multi-line strings as values", "[mirror]\n" + kGood + "label = '''\n总部'''\nfallback = true\n", {},
+         set({"https://n/r/uv"}, "https://n/r/simple/", "https://n/r/py", "总部", true)},
+        {"a line-ending backslash", "[mirror]\n" + kGood + "label = \"\"\"总\\\r\n   部\"\"\"\n", {},
+         set({"https://n/r/uv"}, "https://n/r/simple/", "https://n/r/py", "总部")},
+        {"a multi-line string that does not end", "[mirror]\n" + kGood + "label = '''a\n[other]\nx = 1\n",
+         {kWarn + "label 无效（无法解析），已忽略: '''a"}, std::nullopt},
+        {"not UTF-8: nothing read, the caller warns", "[mirror]\n" + kGood + "label = '\xD7\xDC\xB2\xBF'\n", {},
+         std::nullopt},
         {"user info in a broken line is hidden", "[mirror]\n" + kGood + "https://u:secret@n\n",
          {kWarn + "https://***@n 无效（无法解析），已忽略"}, std::nullopt},
     };
@@ -88,6 +105,32 @@ TEST(MirrorTable, NetInsideTheTableIsNotTheEditionSetting) {
     EXPECT_EQ(config_net_value("net = cn\n[mirror]\nnet = en\n"), "cn");
 }
 
+TEST(MirrorTable, NetLinesOutsideValuesThatRunOverLines) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"[mirrors\nnet = cn\n", "cn"},
+        {"x = '''\nnet = en\n'''\nnet = cn\n", "cn"},
+        {"x = \"\"\"\n[mirror]\n\"\"\"\nnet = cn\n", "cn"},
+        {"a = [\n  'x', # ]\n  [\"mirror\"],\n]\nnet = cn\n", "cn"},
+        {"net = \"cn\nnet = en\n", "cn"},
+        {"# \xB9\xAB\xCB\xBE\nnet = \"cn\"\n", "cn"},
+        {std::string("\xFF\xFEn\0e\0t\0 \0=\0 \0c\0n\0", 18), std::nullopt},
+    };
+    for (const auto& [file, net] : cases) EXPECT_EQ(config_net_value(file), net) << file;
+}
+
+TEST(MirrorTable, TextThatIsNotUtf8GetsOneWarning) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"\xEF\xBB\xBF[mirror]\nlabel = '总部'\n", std::nullopt},
+        {"", std::nullopt},
+        {std::string("\xFF\xFE[\0", 4), "警告: kestrova.config.toml 是 UTF-16 编码（需要 UTF-8），已忽略"},
+        {std::string("\xFE\xFF\0[", 4), "警告: kestrova.config.toml 是 UTF-16 编码（需要 UTF-8），已忽略"},
+        {"[mirror]\r\nuv = 'https://n/uv'\r\nlabel = '\xD7\xDC\xB2\xBF'\r\n\xFF\n",
+         "警告: kestrova.config.toml 不是 UTF-8 编码（第 3 行），[mirror] 表不会被读取，请另存为 UTF-8"},
+        {"uv = 'https://n/\xC0\xAF'", "警告: kestrova.config.toml 不是 UTF-8 编码（第 1 行），[mirror] 表不会被读取，请另存为 UTF-8"},
+    };
+    for (const auto& [file, warning] : cases) EXPECT_EQ(config_encoding_warning(file), warning) << file;
+}
+
 TEST(MirrorTable, UrlFaults) {
     const std::vector<std::pair<std::string, std::optional<std::string_view>>> cases = {
         {"https://n/s", std::nullopt},
@@ -99,6 +142,12 @@ TEST(MirrorTable, UrlFaults) {
         {"https://n/a b", "需要 http:// 或 https:// 网址"},
         {"file:///c:/x", "需要 http:// 或 https:// 网址"},
         {"n/s", "需要 http:// 或 https:// 网址"},
+        // Read to the first '/', these hold user info; read to the first '?' or '#', none.
+        {"http://u:p#w@n/uv", "用户信息中的 ? 和 # 需写作 %3F 和 %23"},
+        {"https://u:p?w@n/uv", "用户信息中的 ? 和 # 需写作 %3F 和 %23"},
+        {"https://n#@m/uv", "用户信息中的 ? 和 # 需写作 %3F 和 %23"},
+        {"https://u:p%23w@n/uv?a=b@c#d@e", std::nullopt},
+        {"https://n/uv?next=u@m", std::nullopt},
     };
     for (const auto& [url, fault] : cases) EXPECT_EQ(mirror_url_fault(url), fault) << url;
 }
@@ -113,6 +162,9 @@ TEST(UrlOrigins, RedirectTargetsAndOrigins) {
     const Case cases[] = {
         {"https://n:8443/r/uv/a.zip", "/other/b.zip", "https://n:8443/other/b.zip", "https://n:8443"},
         {"https://n/r/uv/a.zip?x=1", "b.zip", "https://n/r/uv/b.zip", "https://n:443"},
+        {"https://n/r/uv/a.zip", "?x=1", "https://n/r/uv/a.zip?x=1", "https://n:443"},
+        {"https://n/r/uv/a.zip", "#f", "https://n/r/uv/a.zip#f", "https://n:443"},
+        {"https://n/r/uv/a.zip", "../b.zip", "https://n/r/b.zip", "https://n:443"},
         {"https://n/r/uv/a.zip", "//cdn.example/b", "https://cdn.example/b", "https://cdn.example:443"},
         {"https://n/a", "HTTP://Other:80/b", "HTTP://Other:80/b", "http://other:80"},
         {"http://n", "x", "http://n/x", "http://n:80"},
@@ -120,10 +172,34 @@ TEST(UrlOrigins, RedirectTargetsAndOrigins) {
         {"https://n:/a", "/b", "https://n:/b", "https://n:443"},
     };
     for (const auto& c : cases) {
-        const std::string next = resolve_location(c.url, c.location);
+        const std::string next = resolve_reference(c.url, c.location);
         EXPECT_EQ(next, c.next) << c.url << " " << c.location;
         EXPECT_EQ(url_origin(next), c.origin) << next;
     }
     EXPECT_EQ(without_user_info("https://u:p@n:1/a@b"), "https://n:1/a@b");
     EXPECT_EQ(percent_decode("t0k%40n%2f1%zz%4"), "t0k@n/1%zz%4");
+}
+
+TEST(UrlReferences, ResolveAsRfc3986Section5_4) {
+    // The RFC's own examples, normal and abnormal, against its base.
+    const std::pair<const char*, const char*> cases[] = {
+        {"g:h", "g:h"}, {"g", "http://a/b/c/g"}, {"./g", "http://a/b/c/g"}, {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"}, {"//g", "http://g"}, {"?y", "http://a/b/c/d;p?y"}, {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q#s"}, {"g#s", "http://a/b/c/g#s"}, {"g?y#s", "http://a/b/c/g?y#s"},
+        {";x", "http://a/b/c/;x"}, {"g;x", "http://a/b/c/g;x"}, {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+        {"", "http://a/b/c/d;p?q"}, {".", "http://a/b/c/"}, {"./", "http://a/b/c/"}, {"..", "http://a/b/"},
+        {"../", "http://a/b/"}, {"../g", "http://a/b/g"}, {"../..", "http://a/"}, {"../../", "http://a/"},
+        {"../../g", "http://a/g"},
+        {"../../../g", "http://a/g"}, {"../../../../g", "http://a/g"}, {"/./g", "http://a/g"},
+        {"/../g", "http://a/g"}, {"g.", "http://a/b/c/g."}, {".g", "http://a/b/c/.g"}, {"g..", "http://a/b/c/g.."},
+        {"..g", "http://a/b/c/..g"}, {"./../g", "http://a/b/g"}, {"./g/.", "http://a/b/c/g/"},
+        {"g/./h", "http://a/b/c/g/h"}, {"g/../h", "http://a/b/c/h"}, {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+        {"g;x=1/../y", "http://a/b/c/y"}, {"g?y/./x", "http://a/b/c/g?y/./x"}, {"g?y/../x", "http://a/b/c/g?y/../x"},
+        {"g#s/./x", "http://a/b/c/g#s/./x"}, {"g#s/../x", "http://a/b/c/g#s/../x"}, {"http:g", "http:g"},
+    };
+    for (const auto& [reference, target] : cases) {
+        EXPECT_EQ(resolve_reference("http://a/b/c/d;p?q", reference), target) << reference;
+    }
+    EXPECT_EQ(remove_dot_segments("/a/b/c/./../../g"), "/a/g");
+    EXPECT_EQ(remove_dot_segments("mid/content=5/../6"), "mid/6");
 }

@@ -97,16 +97,10 @@ std::string url_origin(std::string_view url) {
     return scheme + "://" + host_port;
 }
 
-std::string resolve_location(std::string_view url, std::string_view location) {
-    if (auto end = location.find("://"); end != std::string_view::npos && is_scheme_name(location.substr(0, end))) {
-        return std::string(location);
-    }
-    const UrlAuthority cut = cut_authority(url);
-    if (location.starts_with("//")) return std::string(cut.before.substr(0, cut.before.size() - 2)) + std::string(location);
-    const std::string origin = std::string(cut.before) + std::string(cut.host_port);
-    if (location.starts_with('/')) return origin + std::string(location);
-    // Relative to the folder of the path, query and fragment dropped.
-    std::string_view path = cut.after.substr(0, cut.after.find_first_of("?#"));
-    path = path.substr(0, path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
-    return origin + (path.empty() ? std::string("/") : std::string(path)) + std::string(location);
+bool user_info_is_ambiguous(std::string_view url) {
+    const auto scheme_end = url.find("://");
+    std::string_view authority = url.substr(scheme_end == std::string_view::npos ? 0 : scheme_end + 3);
+    authority = authority.substr(0, authority.find('/'));
+    const auto mark = authority.find_first_of("?#");
+    return mark != std::string_view::npos && authority.find('@', mark) != std::string_view::npos;
 }

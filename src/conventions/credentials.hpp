@@ -45,5 +45,7 @@ std::string without_user_info(std::string_view url);
 // "scheme://host:port", scheme and host lower-cased, the port given or the
 // scheme's (80 for http, 443 for https).
 std::string url_origin(std::string_view url);
-// Where a redirect's Location sends a request for `url` (which carries no user info).
-std::string resolve_location(std::string_view url, std::string_view location);
+// An '@' after a raw '?' or '#' before the first '/' past "://": one reader
+// ends the host at the '?' (no user info), another at the '/' (user info),
+// so what counts as the password depends on who reads. Such a URL is refused.
+bool user_info_is_ambiguous(std::string_view url);

@@ -57,6 +57,9 @@ EditionDecision decide(const std::wstring& exe_dir, const std::wstring& data_dir
     }
     // Read once: the company's table and the `net` line share the file.
     const Result<std::string> config = read_file(join_path(exe_dir, kConfigFileName));
+    if (config) {
+        if (auto warning = config_encoding_warning(*config)) warnings.push_back(std::move(*warning));
+    }
     if (steps == EditionSteps::All) {
         if (auto company = company_set(config, warnings)) return std::move(*company);
     }

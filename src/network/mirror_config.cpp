@@ -130,6 +130,13 @@ public:
     std::optional<Value> value() {
         Value v;
         const char c = peek();
+        if (at_multiline_string()) {
+            auto s = multiline_string();
+            if (!s) return std::nullopt;
+            v.kind = Value::Kind::String;
+            v.text = std::move(*s);
+            return v;
+        }
         if (c == '"' || c == '\'') {
             auto s = string();
             if (!s) return std::nullopt;
@@ -153,7 +160,89 @@ public:
         return v;
     }
 
+    bool at_multiline_string() const {
+        return text_.substr(pos_).starts_with("\"\"\"") || text_.substr(pos_).starts_with("'''");
+    }
+    // Past a value of any kind and every line it runs over, valid or not, so
+    // that nothing inside it is read as a key or a table. A single-line
+    // string that does not end stays where it began.
+    void skip_value() {
+        if (at_multiline_string()) {
+            if (!multiline_string()) pos_ = text_.size();
+            return;
+        }
+        if (peek() == '"' || peek() == '\'') {
+            const std::size_t start = pos_;
+            if (!string()) pos_ = start;
+            return;
+        }
+        if (peek() != '[' && peek() != '{') return;
+        for (int depth = 0; !done();) {
+            skip_array_space();
+            const char c = peek();
+            if (at_multiline_string() || c == '"' || c == '\'') {
+                const std::size_t start = pos_;
+                skip_value();
+                if (pos_ == start) next_line();
+                continue;
+            }
+            ++pos_;
+            if (c == '[' || c == '{') ++depth;
+            if ((c == ']' || c == '}') && --depth == 0) return;
+        }
+    }
+
 private:
+    // """...""" with escapes and line-ending backslashes, or '''...''' taken as
+    // written; a line end right after the opening is not part of the text.
+    std::optional<std::string> multiline_string() {
+        const char quote = peek();
+        pos_ += 3;
+        if (!take("\r\n")) take("\n");
+        std::string out;
+        while (!done()) {
+            std::size_t run = 0;
+            while (pos_ + run < text_.size() && text_[pos_ + run] == quote) ++run;
+            if (run >= 3) {
+                // Up to two quotes may end the text itself.
+                if (run > 5) return std::nullopt;
+                out.append(run - 3, quote);
+                pos_ += run;
+                return out;
+            }
+            if (run > 0) {
+                out.append(run, quote);
+                pos_ += run;
+                continue;
+            }
+            const char c = text_[pos_];
+            if (take("\r\n") || take("\n")) {
+                out += '\n';
+            } else if (c == '\\' && quote == '"') {
+                ++pos_;
+                if (!line_ending_backslash() && !escape(out)) return std::nullopt;
+            } else if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
+                return std::nullopt;
+            } else {
+                out += c;
+                ++pos_;
+            }
+        }
+        return std::nullopt;
+    }
+    // After a backslash: blanks, a line end, then every blank and line end
+    // that follow are dropped.
+    bool line_ending_backslash() {
+        std::size_t p = pos_;
+        while (p < text_.size() && (text_[p] == ' ' || text_[p] == '\t')) ++p;
+        if (p >= text_.size() || (text_[p] != '\n' && !text_.substr(p).starts_with("\r\n"))) return false;
+        pos_ = p;
+        while (!done() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || text_.substr(pos_).starts_with("\r\n"))) {
+            pos_ += peek() == '\r' ? 2 : 1;
+        }
+        return true;
+    }
+
     bool escape(std::string& out) {
         if (done()) return false;
         const char c = text_[pos_++];
@@ -311,6 +400,41 @@ std::optional<std::string> header_name(std::string_view line) {
     return full;
 }
 
+// A broken header that still names the table ("[mirror", "[ 'mirror' ] x")
+// opens it, to be refused; "[mirrors" names another one.
+bool broken_header_names_mirror(std::string_view line) {
+    if (line.starts_with("[[")) return false;
+    Cursor c(line.substr(1));
+    c.skip_blanks();
+    auto name = c.key();
+    c.skip_blanks();
+    return name == "mirror" && (c.done() || c.peek() == ']' || c.peek() == '#');
+}
+
+// A broken header whose name cannot be read at all ("[", "[=").
+bool header_is_illegible(std::string_view line) {
+    Cursor c(line.substr(line.starts_with("[[") ? 2 : 1));
+    c.skip_blanks();
+    return !c.key();
+}
+
+// A line outside the table, with every line its value runs over.
+void skip_statement(Cursor& c) {
+    c.skip_blanks();
+    if (c.peek() != '[' && c.peek() != '#') {
+        for (bool more = true; more;) {
+            c.skip_blanks();
+            more = c.key() && (c.skip_blanks(), c.take("."));
+        }
+        c.skip_blanks();
+        if (c.take("=")) {
+            c.skip_blanks();
+            c.skip_value();
+        }
+    }
+    c.next_line();
+}
+
 // After a broken array: its remaining item lines say nothing more.
 void skip_array_lines(Cursor& c) {
     for (;;) {
@@ -327,17 +451,14 @@ TableLine table_line(std::string_view line) {
     if (!line.starts_with('[')) return TableLine::None;
     if (auto name = header_name(line)) return *name == "mirror" && !line.starts_with("[[") ? TableLine::Mirror
                                                                                            : TableLine::Other;
-    // A broken header that names the table still opens it, to be refused.
-    std::string_view inner = line.substr(line.starts_with("[[") ? 2 : 1);
-    inner = trimmed_ascii(inner);
-    if (inner.starts_with('"') || inner.starts_with('\'')) inner.remove_prefix(1);
-    return inner.starts_with("mirror") ? TableLine::Mirror : TableLine::Other;
+    return broken_header_names_mirror(line) ? TableLine::Mirror : TableLine::Other;
 }
 
 std::optional<std::string_view> mirror_url_fault(std::string_view url) {
     for (char c : url) {
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return kNotAUrl;
     }
+    if (user_info_is_ambiguous(url)) return "用户信息中的 ? 和 # 需写作 %3F 和 %23";
     // Cut as the download client cuts it, so what is checked is what is sent.
     const UrlAuthority cut = cut_authority(url);
     const std::string scheme = ascii_lower(cut.before);
@@ -347,10 +468,24 @@ std::optional<std::string_view> mirror_url_fault(std::string_view url) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> toml_statement_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    Cursor c(text);
+    while (!c.done()) {
+        c.skip_blanks();
+        lines.push_back(c.rest_of_line());
+        skip_statement(c);
+    }
+    return lines;
+}
+
 MirrorTableRead read_mirror_table(std::string_view bytes) {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (bytes.starts_with(bom)) bytes.remove_prefix(bom.size());
-    const std::string text = utf8_lossy(bytes);
+    // TOML is UTF-8: other text would give garbled labels and URLs with bytes
+    // that mean something else. The file's one warning is the caller's.
+    if (!is_valid_utf8(bytes)) return {};
+    const std::string_view text = bytes;
     Cursor c(text);
     Table table;
     bool present = false;
@@ -366,7 +501,7 @@ MirrorTableRead read_mirror_table(std::string_view bytes) {
             const bool well_formed = header_name(trimmed_ascii(line)).has_value();
             if (kind == TableLine::Mirror && (present || !well_formed)) {
                 table.refuse(header_warning(present && well_formed ? "[mirror] 重复" : kUnreadable, trimmed_ascii(line)));
-            } else if (inside && !well_formed) {
+            } else if (inside && !well_formed && header_is_illegible(trimmed_ascii(line))) {
                 table.refuse(header_warning(kUnreadable, trimmed_ascii(line)));
             }
             present = present || kind == TableLine::Mirror;
@@ -375,7 +510,7 @@ MirrorTableRead read_mirror_table(std::string_view bytes) {
             continue;
         }
         if (!inside) {
-            c.next_line();
+            skip_statement(c);
             continue;
         }
         auto key = c.key();
@@ -393,8 +528,10 @@ MirrorTableRead read_mirror_table(std::string_view bytes) {
         if (!value || !c.end_of_line()) {
             table.seen.push_back(*key);
             table.refuse(warning(*key, kUnreadable, raw));
-            // A string cut by its line end must not take the next line along.
-            if (!array) c.seek(value_start);
+            // A string cut by its line end must not take the next line along;
+            // one that runs over lines takes them all.
+            c.seek(value_start);
+            if (c.at_multiline_string()) c.skip_value();
             c.next_line();
             if (array) skip_array_lines(c);
             continue;

@@ -16,7 +16,12 @@ struct MirrorTableRead {
     std::vector<std::string> warnings;
 };
 
+// Nothing at all from a file that is not UTF-8 (see config_encoding_warning).
 MirrorTableRead read_mirror_table(std::string_view file_bytes);
+
+// The first line of each statement of a TOML file: a value that runs over
+// several lines (an array, a multi-line string) belongs to its key's line.
+std::vector<std::string_view> toml_statement_lines(std::string_view text);
 
 // How a line, trimmed, opens a table: not at all, the [mirror] table (or a
 // broken header naming it), or any other table.

@@ -8,7 +8,9 @@
 #include <iterator>
 #include <vector>
 
+#include "conventions/ascii.hpp"
 #include "conventions/credentials.hpp"
+#include "conventions/url_reference.hpp"
 #include "conventions/login_challenge.hpp"
 #include "conventions/utf.hpp"
 #include "platform/certificate_root.hpp"
@@ -27,6 +29,15 @@ struct ProxySession {
 };
 
 }  // namespace
+
+struct CrackedUrl {
+    bool secure = false;
+    std::wstring host;
+    INTERNET_PORT port = 0;
+    std::wstring path;  // path and query
+    std::wstring user;  // decoded; sent only to the origin they were written for
+    std::wstring pass;
+};
 
 struct HttpClient::Session {
     HttpSettings settings;
@@ -125,6 +136,44 @@ bool is_redirect(std::uint32_t status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Whether a URL carries user info, and where it is sent, as WinHTTP reads
+// the URL: its own cutting decides what the request carries, so it decides
+// here too.
+Result<CrackedUrl> crack_url(std::string_view text) {
+    std::wstring url = to_wide(text);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength =
+        parts.dwUserNameLength = parts.dwPasswordLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
+        return std::unexpected(last_os_error());
+    }
+    CrackedUrl c;
+    c.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    c.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+    c.port = parts.nPort;
+    c.path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+    c.path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (c.path.empty()) c.path = L"/";
+    c.user = user_info_part(parts.lpszUserName, parts.dwUserNameLength);
+    c.pass = user_info_part(parts.lpszPassword, parts.dwPasswordLength);
+    return c;
+}
+
+bool has_user_info(const CrackedUrl& c) { return !c.user.empty() || !c.pass.empty(); }
+
+bool same_origin(const CrackedUrl& a, const CrackedUrl& b) {
+    return a.secure == b.secure && a.port == b.port && ascii_lower(to_utf8(a.host)) == ascii_lower(to_utf8(b.host));
+}
+
+// The URL as requested, without user info: what a relative Location is resolved against.
+std::string request_url(const CrackedUrl& c) {
+    const bool literal = c.host.find(L':') != std::wstring::npos;
+    std::wstring url = std::wstring(c.secure ? L"https://" : L"http://") + (literal ? L"[" : L"") + c.host +
+                       (literal ? L"]" : L"") + L":" + std::to_wstring(c.port) + c.path;
+    return to_utf8(url);
+}
+
 std::optional<std::string> query_location(HINTERNET request) {
     DWORD size = 0;
     WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
@@ -181,44 +230,41 @@ Result<HttpResponse> HttpClient::head(std::string_view url, const HttpProxy& pro
 }
 
 Result<HttpResponse> HttpClient::send(const wchar_t* verb, std::string_view url_text, const HttpProxy& proxy) {
-    const UrlAuthority written = cut_authority(url_text);
-    if (!written.userinfo) return send_once(verb, url_text, proxy, false);
+    // Read to the first '/', such a URL has user info; read to the '?' or
+    // '#', none. No reading of it is safe to send.
+    if (user_info_is_ambiguous(url_text)) return std::unexpected(os_error(ERROR_WINHTTP_INVALID_URL));
+    auto first = crack_url(url_text);
+    if (!first) return std::unexpected(std::move(first.error()));
+    if (!has_user_info(*first)) return send_once(verb, *first, proxy, false);
     // A URL's user info is for its own origin alone. WinHTTP would send it
     // on after a redirect, so the client follows redirects itself and keeps
     // the user info only where the next URL has the same origin.
-    const std::string home = url_origin(url_text);
-    const std::string userinfo(*written.userinfo);
-    std::string url(url_text);
+    CrackedUrl target = *first;
     for (std::uint32_t hops = 0;; ++hops) {
-        auto response = send_once(verb, url, proxy, true);
+        auto response = send_once(verb, target, proxy, true);
         if (!response || !response->request_->location || !is_redirect(response->status())) return response;
         if (hops == session_->settings.max_redirects) return std::unexpected(os_error(ERROR_WINHTTP_REDIRECT_FAILED));
-        const std::string next = without_user_info(resolve_location(without_user_info(url), *response->request_->location));
-        if (url_origin(next) != home) {
-            url = next;
-            continue;
-        }
-        const UrlAuthority cut = cut_authority(next);
-        url = std::string(cut.before) + userinfo + "@" + std::string(cut.host_port) + std::string(cut.after);
+        std::string next_text = resolve_reference(request_url(target), *response->request_->location);
+        // A fragment is never part of a request.
+        next_text = next_text.substr(0, next_text.find('#'));
+        if (user_info_is_ambiguous(next_text)) return std::unexpected(os_error(ERROR_WINHTTP_REDIRECT_FAILED));
+        auto next = crack_url(next_text);
+        if (!next) return std::unexpected(std::move(next.error()));
+        // WinHTTP's own policy when it follows: never from https down to http.
+        if (target.secure && !next->secure) return std::unexpected(os_error(ERROR_WINHTTP_REDIRECT_FAILED));
+        const bool home = same_origin(*next, *first);
+        next->user = home ? first->user : std::wstring();
+        next->pass = home ? first->pass : std::wstring();
+        target = std::move(*next);
     }
 }
 
-Result<HttpResponse> HttpClient::send_once(const wchar_t* verb, std::string_view url_text, const HttpProxy& proxy,
+Result<HttpResponse> HttpClient::send_once(const wchar_t* verb, const CrackedUrl& target, const HttpProxy& proxy,
                                            bool own_redirects) {
-    std::wstring url = to_wide(url_text);
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength =
-        parts.dwUserNameLength = parts.dwPasswordLength = static_cast<DWORD>(-1);
-    if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
-        return std::unexpected(last_os_error());
-    }
-    std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
-    path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (path.empty()) path = L"/";
-    std::wstring user = user_info_part(parts.lpszUserName, parts.dwUserNameLength);
-    std::wstring pass = user_info_part(parts.lpszPassword, parts.dwPasswordLength);
+    const std::wstring& host = target.host;
+    const std::wstring& path = target.path;
+    const std::wstring& user = target.user;
+    const std::wstring& pass = target.pass;
 
     auto session = std::find_if(session_->sessions.begin(), session_->sessions.end(),
                                 [&](const ProxySession& s) { return s.proxy == proxy; });
@@ -230,10 +276,10 @@ Result<HttpResponse> HttpClient::send_once(const wchar_t* verb, std::string_view
     }
 
     auto r = std::make_unique<HttpResponse::Request>();
-    r->connection = InternetHandle(WinHttpConnect(session->handle.get(), host.c_str(), parts.nPort, 0));
+    r->connection = InternetHandle(WinHttpConnect(session->handle.get(), host.c_str(), target.port, 0));
     if (!r->connection) return std::unexpected(last_os_error());
     const wchar_t* accept[] = {L"*/*", nullptr};
-    DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
+    DWORD flags = target.secure ? WINHTTP_FLAG_SECURE : 0;
     r->request = InternetHandle(
         WinHttpOpenRequest(r->connection.get(), verb, path.c_str(), nullptr, WINHTTP_NO_REFERER, accept, flags));
     if (!r->request) return std::unexpected(last_os_error());

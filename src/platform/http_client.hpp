@@ -28,6 +28,8 @@ struct HttpSettings {
 };
 
 class HttpResponse;
+// A URL as WinHTTP cuts it.
+struct CrackedUrl;
 
 class HttpClient {
 public:
@@ -47,7 +49,7 @@ private:
     explicit HttpClient(std::unique_ptr<Session> s);
     Result<HttpResponse> send(const wchar_t* verb, std::string_view url, const HttpProxy& proxy);
     // One request; with `own_redirects`, a redirect is returned, not followed.
-    Result<HttpResponse> send_once(const wchar_t* verb, std::string_view url, const HttpProxy& proxy,
+    Result<HttpResponse> send_once(const wchar_t* verb, const CrackedUrl& target, const HttpProxy& proxy,
                                    bool own_redirects);
     std::unique_ptr<Session> session_;
 };

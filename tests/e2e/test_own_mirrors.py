@@ -227,6 +227,74 @@ class OwnMirrorsTest(ScenarioTest):
                 self.assertEqual(result.code, 1)
                 self.assertEqual([h.get("Authorization") for _, h in world.servers[47443].requests], [None])
 
+    def test_redirect_chains_carry_the_login_only_within_its_https_origin(self):
+        # The base (which asks for the login) answers its first request with
+        # the Location given; an https origin elsewhere and a plain-http one
+        # answer 401 and record what they were sent; the archive is served by
+        # the base at `serves`. (Location, where the archive is, error chain)
+        other = "https://localhost:47447"
+        plain = "http://localhost:47448"
+        asset = "/repository/uv" + ASSET_SUFFIX
+        refused = "The redirect failed. (os error 12156)"
+        chains = [
+            ("?token=1", asset + "?token=1", None),
+            ("#part", asset, None),
+            ("../../uv/./x/../0.11.28/a.zip?t=%40", "/repository/uv/0.11.28/a.zip?t=%40", None),
+            (f"https://LOCALHOST:{COMPANY}/other.zip", "/other.zip", None),
+            (f"{other}/elsewhere.zip", None, "HTTP 401 Unauthorized"),
+            ("//localhost:47447/elsewhere.zip", None, "HTTP 401 Unauthorized"),
+            (f"https://ci-bot:secret@localhost:47447/x", None, "HTTP 401 Unauthorized"),
+            (f"{plain}/clear.zip", None, f"发起请求失败: {refused}"),
+            (f"http://localhost:{COMPANY}/same-port.zip", None, f"发起请求失败: {refused}"),
+        ]
+        elsewhere = hs.HttpsServer(47447, str(CERT), hs.status(401, b""))
+        in_clear = hs.HttpsServer(47448, None, hs.status(401, b""))
+        self.addCleanup(elsewhere.stop)
+        self.addCleanup(in_clear.stop)
+        archive = hs.serve_bytes(E2E_ARCHIVE.read_bytes())
+        base = f"https://ci-bot:secret@localhost:{COMPANY}/repository/uv"
+        shown = f"https://***@localhost:{COMPANY}/repository/uv"
+        for location, serves, failure in chains:
+            with self.subTest(location=location):
+                world = self.make_world(international=True)
+                if self.company:
+                    self.company.stop()
+                company = self.start_company(login="ci-bot:secret")
+                elsewhere.requests.clear()
+                in_clear.requests.clear()
+
+                redirected = []
+
+                def serve(handler, path, location=location, serves=serves, redirected=redirected):
+                    if redirected and path == serves:
+                        archive(handler, path)
+                    elif not redirected:
+                        redirected.append(path)
+                        handler.send_response(302)
+                        handler.send_header("Location", location)
+                        handler.send_header("Content-Length", "0")
+                        handler.end_headers()
+                    else:
+                        hs.status(404)(handler, path)
+                company.serve = serve
+                self.drive.clear()
+                install = self.install_with(table(uv=base))
+                result = world.run(install, env={"KESTROVA_STANDIN_EXIT": "0"})
+                if failure:
+                    chain = f"镜像 {shown} 下载失败: {failure}"
+                    self.assertEqual(result.stderr, (preference("自定义", FROM_CONFIG) + download_lines(
+                        "自定义", [(shown, chain)], "M")).encode() + failure_report(chain))
+                    self.assertEqual(result.code, 1)
+                else:
+                    self.assertEqual(result.text, preference("自定义", FROM_CONFIG)
+                                     + self.whole_run(install, "自定义", shown))
+                    # WinHTTP sends a login only when asked: each URL twice.
+                    self.assertEqual(company.asked(), [asset, asset, serves, serves])
+                    self.assertEqual(company.authorizations(), [None, company.expected] * 2)
+                sent = [h.get("Authorization") for _, h in elsewhere.requests + in_clear.requests]
+                self.assertEqual(sent, [None] * len(sent))
+                self.assertEqual(len(in_clear.requests), 0)
+
     def test_baked_set_then_replaced_by_a_config_table(self):
         world = self.make_world(international=True)
         company = self.start_company()
@@ -269,6 +337,14 @@ BAD_TABLES = [
      WARN + "python 无效（缺少此项），已忽略"),
     ("user info over http", table(index="http://bot:pw@a.internal/simple"),
      WARN + "index 无效（用户信息只能用于 https://），已忽略: http://***@a.internal/simple"),
+    ("a raw # in a password", table(uv="http://bot:p#w@a.internal/uv"),
+     WARN + "uv 无效（用户信息中的 ? 和 # 需写作 %3F 和 %23），已忽略: http://***@a.internal/uv"),
+    ("a raw ? in a password", table(uv="https://bot:p?w@a.internal/uv"),
+     WARN + "uv 无效（用户信息中的 ? 和 # 需写作 %3F 和 %23），已忽略: https://***@a.internal/uv"),
+    ("saved in a Chinese code page", table(extra="label = '总部'\n").encode("gbk"),
+     "警告: kestrova.config.toml 不是 UTF-8 编码（第 5 行），[mirror] 表不会被读取，请另存为 UTF-8"),
+    ("saved as UTF-16", ("\ufeff" + table()).encode("utf-16-le"),
+     "警告: kestrova.config.toml 是 UTF-16 编码（需要 UTF-8），已忽略"),
     ("broken table header", table().replace("[mirror]", "[mirror"),
      "警告: kestrova.config.toml 中表头无效（无法解析），已忽略: [mirror"),
     ("controls in a value", table(extra="label = \"a\\u001b[2Kb\"\n"),
@@ -284,7 +360,9 @@ class BadTablesTest(ScenarioTest):
             with self.subTest(name):
                 self.drive.clear()
                 install = e2e_install(self.drive, with_app=False)
-                (install.path / "kestrova.config.toml").write_bytes(config.replace("\n", "\r\n").encode())
+                if isinstance(config, str):
+                    config = config.replace("\n", "\r\n").encode()
+                (install.path / "kestrova.config.toml").write_bytes(config)
                 install.data_dir.mkdir(parents=True)
                 (install.data_dir / "net.edition").write_bytes(b"en\n")
                 result = install.run()
@@ -293,6 +371,16 @@ class BadTablesTest(ScenarioTest):
                     warning + "\n" + preference("国际", "自动探测缓存 net.edition")
                     + tagged("首次运行（国际网络优先），正在下载 uv 0.11.28 ...", f"  镜像: {DIRECT_BASE}")),
                     result.text)
+
+    def test_a_net_line_after_a_header_that_only_starts_like_the_table_decides(self):
+        install = e2e_install(self.drive, with_app=False)
+        (install.path / "kestrova.config.toml").write_bytes(
+            b"[mirrors\nnotes = '''\n[mirror]\n'''\npkgs = [\n  [\"mirror\", 1],\n]\nnet = \"en\"\n")
+        result = install.run()
+        self.assertEqual(result.code, 1)
+        self.assertTrue(result.text.startswith(
+            preference("国际", FROM_CONFIG)
+            + tagged("首次运行（国际网络优先），正在下载 uv 0.11.28 ...", f"  镜像: {DIRECT_BASE}")), result.text)
 
 
 if __name__ == "__main__":
