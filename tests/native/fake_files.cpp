@@ -13,6 +13,7 @@
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "platform/shared_directory.hpp"
+#include "platform/volume.hpp"
 
 namespace {
 
@@ -159,6 +160,11 @@ Status delete_by_handle(const std::wstring& path) {
     }
     nodes().erase(key_of(path));
     return {};
+}
+
+// One NTFS volume holds everything.
+Result<VolumeFacts> volume_facts(const std::wstring&) {
+    return VolumeFacts{L"\\\\?\\Volume{fake}\\", 1, 0, L"NTFS"};
 }
 
 Result<std::wstring> final_directory_path(const std::wstring& path) {
