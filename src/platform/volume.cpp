@@ -8,12 +8,14 @@
 Result<VolumeFacts> volume_facts(const std::wstring& path) {
     // GetVolumePathNameW walks up from a path that is not there yet, and
     // stops at a folder where another volume is mounted.
-    std::wstring root(extended_length_path(path).size() + 2, L'\0');
     const std::wstring reached = extended_length_path(path);
+    std::wstring root(reached.size() + 2, L'\0');
     if (!GetVolumePathNameW(reached.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
         return std::unexpected(last_os_error());
     }
-    root.resize(wcslen(root.c_str()));
+    // The extended form in, the extended form out; the volume calls want
+    // the plain one (D:\, \\server\share\).
+    root = plain_form_path(root.c_str());
     VolumeFacts facts;
     DWORD serial = 0;
     DWORD flags = 0;
