@@ -10,6 +10,9 @@
 #include "support/quiet_trust.hpp"
 #include "support/test_support.hpp"
 #include "support/venv_fixture.hpp"
+#ifndef _WIN32
+#include "native/fake_platform.hpp"
+#endif
 
 namespace {
 
@@ -276,5 +279,32 @@ TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
         }
     }
 }
+
+#ifndef _WIN32
+// Windows answers an attribute query for a junction whose target is gone
+// (Wine 8 reports a dangling link as absent, so only the fake shows it): a
+// venv made through uv's minor version link on a stick that came back under
+// another drive letter names such a link as home and is built again.
+TEST(EnsureVenvTest, AHomeThatIsADanglingLinkIsBuiltAgain) {
+    TempDir dir;
+    const RunLayout layout = make_run_layout(dir / L"data", dir.path());
+    const std::wstring managed = layout.managed_python_dir + L"\\cpython-3.13.14-windows-x86_64-none";
+    const std::wstring link = layout.managed_python_dir + L"\\cpython-3.13-windows-x86_64-none";
+    make_interpreter(managed);
+    fake_platform::add_dangling_link(link);
+    make_complete_venv(layout, link);
+    ASSERT_TRUE(path_exists(link));
+    EXPECT_FALSE(venv_complete(layout));
+
+    FakeChildren children;
+    RunEffects effects(children.runner());
+    children.on_start = [&](const ChildProcess&) { make_complete_venv(layout, managed); };
+    ScopedConsoleCapture console;
+    ASSERT_TRUE(ensure_venv({L"U:\\uv.exe", layout.managed_python_dir, L"C:\\cache", en_first, effects}, layout));
+    ASSERT_EQ(children.started.size(), 1u);
+    EXPECT_EQ(children.started[0].arguments[4], managed + L"\\python.exe");
+    EXPECT_TRUE(venv_complete(layout));
+}
+#endif
 
 }  // namespace
