@@ -57,7 +57,8 @@ set(KESTROVA_WINDOWS_ONLY_TESTS
   internet_settings_test  # the registry
   sha256_test           # CNG
   shared_directory_test   # access lists and owners
-  source_stamp_test)    # a file held open with no sharing
+  source_stamp_test     # a file held open with no sharing
+  volume_facts_test)    # the volumes of the Wine prefix
 file(GLOB KESTROVA_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
 foreach(src ${KESTROVA_UNIT_TESTS})
   get_filename_component(n ${src} NAME_WE)

@@ -156,6 +156,22 @@ class ConfigureCheck(unittest.TestCase):
             ("empty bundle folder: every part optional", {"uv": None, "pythons": (), "wheels": None}, {}, None, 0, ""),
             ("uv_build needs no build wheel", {"wheels": LOCKED},
              {"backend": "uv_build", "requires": '["uv_build>=0.8"]'}, None, 0, ""),
+            # uv 0.11.28 builds it itself only when its one requirement admits
+            # 0.9.30, 0.10.12 or 0.11.28; otherwise it installs uv_build.
+            ("uv_build in the sample's range", {"wheels": LOCKED},
+             {"backend": "uv_build", "requires": '["uv_build>=0.11.28,<0.12"]'}, None, 0, ""),
+            ("uv_build in an older compatible range", {"wheels": LOCKED},
+             {"backend": "uv_build", "requires": '["uv-build>=0.10.12,<0.11"]'}, None, 0, ""),
+            ("uv_build unbounded by name only", {"wheels": LOCKED},
+             {"backend": "uv_build", "requires": '["uv_build"]'}, None, 0, ""),
+            ("uv_build in a range without a compatible release", {"wheels": LOCKED},
+             {"backend": "uv_build", "requires": '["uv_build>=0.8,<0.9"]'}, None, 1,
+             f"{REFUSED}{BUILD} requires uv_build<0.9,>=0.8, which {W} (the build back-end installs from the "
+             "bundle, unlocked) does not meet (nothing named uv-build)"),
+            ("uv_build beside a second build requirement", {"wheels": LOCKED},
+             {"backend": "uv_build", "requires": '["uv_build>=0.11.28,<0.12", "setuptools>=68"]'}, None, 1,
+             f"{REFUSED}{BUILD} requires uv_build<0.12,>=0.11.28, which {W} (the build back-end installs from the "
+             "bundle, unlocked) does not meet (nothing named uv-build)"),
             ("no lock: the application's requirements and the build wheels", {"wheels": (SETUPTOOLS, *LOCKED)},
              {"lock": False}, None, 0, ""),
             ("uv archive with another digest", {"uv": b"other"}, {}, None, 1,

@@ -10,6 +10,9 @@
 #include "support/quiet_trust.hpp"
 #include "support/test_support.hpp"
 #include "support/venv_fixture.hpp"
+#ifndef _WIN32
+#include "native/fake_platform.hpp"
+#endif
 
 namespace {
 
@@ -42,7 +45,17 @@ TEST(FindManagedPythonTest, TakesTheFirstInPathOrder) {
         {"numbers compare as text", {L"a-3.13.9", L"a-3.13.10"}, {}, L"a-3.13.10"},
         {"case-sensitive code units", {L"a", L"B"}, {}, L"B"},
         {"UTF-16 units, not UTF-8 bytes", {L"\uFF5E", grinning}, {}, grinning},
-        {"a prefix sorts first", {L"cpython-3.13", L"cpython-3.13.1"}, {}, L"cpython-3.13"},
+        {"a prefix sorts first", {L"cpython-3.13.1", L"cpython-3.13.10"}, {}, L"cpython-3.13.1"},
+        // uv's minor version link sorts before the installation it points at.
+        {"the minor version link is passed over",
+         {L"cpython-3.13-windows-x86_64-none", L"cpython-3.13.14-windows-x86_64-none"}, {},
+         L"cpython-3.13.14-windows-x86_64-none"},
+        {"a variant's link too",
+         {L"cpython-3.13+freethreaded-windows-x86_64-none", L"cpython-3.13.14+freethreaded-windows-x86_64-none"}, {},
+         L"cpython-3.13.14+freethreaded-windows-x86_64-none"},
+        {"a pre-release is an installation", {L"cpython-3.14.0rc1-windows-x86_64-none"}, {},
+         L"cpython-3.14.0rc1-windows-x86_64-none"},
+        {"a link alone is no interpreter", {L"cpython-3.13-windows-x86_64-none"}, {}, std::nullopt},
         {"directories without python.exe are passed over", {L"z"}, {L"a", L"b"}, L"z"},
         {"only empty sub-directories", {}, {L"a", L"b"}, std::nullopt},
         {"empty directory", {}, {}, std::nullopt},
@@ -112,6 +125,70 @@ TEST(EnsureManagedPythonTest, BothEditionsFailingEndsTheStep) {
     auto result = ensure_managed_python({L"U:\\uv.exe", dir / L"python", L"C:\\cache", en_first, effects});
     ASSERT_FALSE(result);
     EXPECT_EQ(render_error_chain(result.error()), "下载安装 Python 3.13失败（退出码 9），请检查网络后重试");
+}
+
+struct LinkRefusedCase {
+    const char* name;
+    bool bundle;
+    std::vector<Result<std::uint32_t>> results;
+    std::size_t installing_run;  // the run (from 1) that leaves a folder; 0: none
+    std::wstring left;           // the folder that run leaves
+    std::string console;
+    std::size_t runs;
+    std::optional<std::string> error;
+};
+
+// uv renames a whole installation into place, then fails where the volume
+// cannot hold its minor version link: the interpreter is there, the step is
+// done, and the other edition is not tried.
+TEST(EnsureManagedPythonTest, AnInterpreterLeftByAFailedAttemptEndsTheStep) {
+    const std::wstring versioned = L"cpython-3.13.14-windows-x86_64-none";
+    const std::string banner = "[Quorrel] 正在安装 Python 3.13（首次约 1~3 分钟，取决于网络）...\n";
+    const std::string bundled = "[Quorrel] 正在安装 Python 3.13（随附文件）...\n";
+    const std::string hint =
+        "提示：Python 已安装；uv 未能在此磁盘上创建版本目录链接（FAT32/exFAT 等不支持），不影响使用。\n";
+    const std::string en_try = "[Quorrel] 使用国际网络下载安装 Python 3.13 ...\n";
+    const std::string cn_try = "[Quorrel] 使用国内网络下载安装 Python 3.13 ...\n";
+    const std::string fallback = "[Quorrel] 下载安装 Python 3.13失败（国际网络不可达），回退到国内网络重试 ...\n";
+    const LinkRefusedCase cases[] = {
+        {"the first edition", false, {2u}, 1, versioned, banner + en_try + hint, 1, std::nullopt},
+        {"the fallback edition", false, {1u, 2u}, 2, versioned, banner + en_try + fallback + cn_try + hint, 2,
+         std::nullopt},
+        {"the bundle", true, {2u}, 1, versioned, bundled + hint, 1, std::nullopt},
+        {"the bundle fails bare, the network's attempt installs", true, {1u, 2u}, 2, versioned,
+         bundled + "[Quorrel] 安装 Python 3.13失败（随附文件），改用网络 ...\n" + en_try + hint, 2, std::nullopt},
+        {"a link alone left behind is no installation", false, {2u, 2u}, 1, L"cpython-3.13-windows-x86_64-none",
+         banner + en_try + fallback + cn_try, 2, "下载安装 Python 3.13失败（退出码 2），请检查网络后重试"},
+        {"nothing left", false, {2u, 2u}, 0, L"", banner + en_try + fallback + cn_try, 2,
+         "下载安装 Python 3.13失败（退出码 2），请检查网络后重试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::wstring python_dir = dir / L"python";
+        std::optional<Bundle> bundle;
+        if (c.bundle) {
+            bundle = Bundle{dir / L"bundle"};
+            ASSERT_TRUE(create_directories(bundle->python_dir()));
+        }
+        FakeChildren children;
+        children.results.assign(c.results.begin(), c.results.end());
+        children.on_start = [&](const ChildProcess&) {
+            if (children.started.size() == c.installing_run) make_interpreter(join_path(python_dir, c.left));
+        };
+        RunEffects effects(children.runner(), system_proxy_ops(), quiet_trust_ops());
+        ScopedConsoleCapture console;
+        auto result = ensure_managed_python({L"U:\\uv.exe", python_dir, L"C:\\cache", en_first, effects, bundle});
+        EXPECT_EQ(console.text(), c.console);
+        EXPECT_EQ(children.started.size(), c.runs);
+        if (c.error) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(render_error_chain(result.error()), *c.error);
+        } else {
+            ASSERT_TRUE(result) << render_error_chain(result.error());
+            EXPECT_EQ(*find_managed_python(python_dir), python_dir + L"\\" + versioned + L"\\python.exe");
+        }
+    }
 }
 
 // What the venv folder holds before the step.
@@ -202,5 +279,32 @@ TEST(EnsureVenvTest, CreatesTheEnvironmentOnceWithThePrimaryEdition) {
         }
     }
 }
+
+#ifndef _WIN32
+// Windows answers an attribute query for a junction whose target is gone
+// (Wine 8 reports a dangling link as absent, so only the fake shows it): a
+// venv made through uv's minor version link on a stick that came back under
+// another drive letter names such a link as home and is built again.
+TEST(EnsureVenvTest, AHomeThatIsADanglingLinkIsBuiltAgain) {
+    TempDir dir;
+    const RunLayout layout = make_run_layout(dir / L"data", dir.path());
+    const std::wstring managed = layout.managed_python_dir + L"\\cpython-3.13.14-windows-x86_64-none";
+    const std::wstring link = layout.managed_python_dir + L"\\cpython-3.13-windows-x86_64-none";
+    make_interpreter(managed);
+    fake_platform::add_dangling_link(link);
+    make_complete_venv(layout, link);
+    ASSERT_TRUE(path_exists(link));
+    EXPECT_FALSE(venv_complete(layout));
+
+    FakeChildren children;
+    RunEffects effects(children.runner());
+    children.on_start = [&](const ChildProcess&) { make_complete_venv(layout, managed); };
+    ScopedConsoleCapture console;
+    ASSERT_TRUE(ensure_venv({L"U:\\uv.exe", layout.managed_python_dir, L"C:\\cache", en_first, effects}, layout));
+    ASSERT_EQ(children.started.size(), 1u);
+    EXPECT_EQ(children.started[0].arguments[4], managed + L"\\python.exe");
+    EXPECT_TRUE(venv_complete(layout));
+}
+#endif
 
 }  // namespace

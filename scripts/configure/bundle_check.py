@@ -21,7 +21,9 @@ Requirements must be complete: with a lock, the application's dependencies
 and the Requires-Dist of every locked wheel are met by locked lines; without
 one, by the bundle's wheels; the build back-end's requirements (none for
 uv_build) by the bundle's wheels. Without wheels, the lock must meet the
-application's own dependencies.
+application's own dependencies. uv_build counts as needing no wheels only
+when uv 0.11.28 builds the project itself: its one build requirement admits
+0.9.30, 0.10.12 or 0.11.28.
 """
 import argparse
 import json
@@ -34,7 +36,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from app_folder import file_digest  # noqa: E402
 from check_lock import LOCK_NAME, read_lock  # noqa: E402
 from target_python import (TARGET, Offer, Unmet, follow, marker_holds, requirement, runs_on_target,  # noqa: E402
-                           wheel_tags)
+                           uv_builds_directly, wheel_tags)
 
 UV_ASSET = "uv-x86_64-pc-windows-msvc.zip"
 UV_VERSION = "0.11.28"
@@ -77,9 +79,10 @@ def app_requirements(app, pyproject):
 
 
 def build_requirements(app, pyproject):
-    """(source, Requirement) pairs of [build-system] requires, none for uv_build."""
+    """(source, Requirement) pairs of [build-system] requires, none where uv
+    builds the project itself (uv_build in a range that admits it)."""
     build = pyproject.get("build-system", {})
-    if build.get("build-backend") == "uv_build":
+    if uv_builds_directly(build):
         return []
     source = f"{Path(app) / 'pyproject.toml'} ([build-system] requires)"
     return [(source, requirement(text, source)) for text in build.get("requires", [])]

@@ -29,6 +29,32 @@ ENVIRONMENT = {
 }
 
 
+# uv 0.11.28 builds a uv_build project itself, in Rust, when its one build
+# requirement admits one of these (crates/uv-build-backend/src/metadata.rs,
+# check_direct_build: COMPATIBLE_VERSIONS and uv's own version); any other
+# back-end, or uv_build in another range, is fetched from the index and run
+# through the interpreter.
+UV_DIRECT_BUILD_VERSIONS = ("0.9.30", "0.10.12", "0.11.28")
+
+
+def uv_builds_directly(build_system):
+    """Whether uv 0.11.28 builds a project with this [build-system] table
+    without a back-end to install."""
+    if build_system.get("build-backend") != "uv_build":
+        return False
+    requires = build_system.get("requires", [])
+    if not isinstance(requires, list) or len(requires) != 1:
+        return False
+    try:
+        req = Requirement(requires[0])
+    except (InvalidRequirement, TypeError):
+        return False
+    if canonical(req.name) != "uv-build" or req.url:
+        return False
+    # No bound at all is taken as compatible, as uv does.
+    return not req.specifier or any(req.specifier.contains(v, prereleases=True) for v in UV_DIRECT_BUILD_VERSIONS)
+
+
 class Unmet(Exception):
     """A requirement that nothing offered meets, or a wheel that cannot be read."""
 

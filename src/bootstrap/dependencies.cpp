@@ -16,19 +16,25 @@ using Command = std::vector<std::wstring>;
 // Without a lock, uv resolves the application's ranges against the index of
 // the attempt. With one, the attempt installs exactly the locked files,
 // checked by hash whichever index serves them, then the application alone.
-Result<std::vector<Command>> install_commands(const std::wstring& app_dir, const std::wstring& venv_python) {
+Result<std::vector<Command>> install_commands(const std::wstring& app_dir, const std::wstring& venv_python,
+                                              const std::vector<std::wstring>& link_mode) {
     // Build back-ends and compilers mishandle the \\?\ prefix that the
     // canonical folder carries; the stamp keeps the text as found.
     const std::wstring project = plain_form_path(app_dir);
     const std::wstring lock = join_path(app_dir, kLockFileName);
-    if (!path_exists(lock)) return std::vector<Command>{{L"pip", L"install", L"--python", venv_python, project}};
-    auto text = read_file(lock);
-    if (!text) return std::unexpected(std::move(text.error()).with_context("读取 " + display_path(lock) + " 失败"));
     std::vector<Command> commands;
-    if (lock_has_requirements(*text)) {
-        commands.push_back({L"pip", L"sync", L"--python", venv_python, L"--require-hashes", plain_form_path(lock)});
+    if (!path_exists(lock)) {
+        commands.push_back({L"pip", L"install", L"--python", venv_python, project});
+    } else {
+        auto text = read_file(lock);
+        if (!text) return std::unexpected(std::move(text.error()).with_context("读取 " + display_path(lock) + " 失败"));
+        if (lock_has_requirements(*text)) {
+            commands.push_back({L"pip", L"sync", L"--python", venv_python, L"--require-hashes", plain_form_path(lock)});
+        }
+        commands.push_back({L"pip", L"install", L"--python", venv_python, L"--no-deps", project});
     }
-    commands.push_back({L"pip", L"install", L"--python", venv_python, L"--no-deps", project});
+    // After "--python <venv python>": uv takes it anywhere after the subcommand.
+    for (Command& command : commands) command.insert(command.begin() + 4, link_mode.begin(), link_mode.end());
     return commands;
 }
 
@@ -62,7 +68,8 @@ Status ensure_dependencies(const UvSetup& uv, const std::wstring& app_dir, const
     const std::string stamp = computed->text();
     const std::wstring& stamp_file = layout.stamp_file;
 
-    auto commands = install_commands(app_dir, layout.venv_python);
+    auto commands = install_commands(app_dir, layout.venv_python,
+                                     link_mode_arguments(uv.effects.link_mode, uv.uv_cache_dir, layout.venv_dir));
     if (!commands) return std::unexpected(std::move(commands.error()));
     print_tagged("正在安装依赖（首次运行或 app 源码变化）...");
     bool from_bundle = false;

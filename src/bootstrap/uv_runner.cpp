@@ -61,9 +61,11 @@ Result<std::uint32_t> run_uv_local(const UvSetup& uv, const std::vector<std::wst
 }
 
 bool run_bundle_attempt(const UvSetup& uv, const std::vector<std::vector<std::wstring>>& commands,
-                        const std::optional<std::string>& python_mirror, const std::string& step) {
+                        const std::optional<std::string>& python_mirror, const std::string& step,
+                        const DoneAllTheSame& done) {
     for (const auto& arguments : commands) {
         auto code = run_uv_local(uv, arguments, python_mirror);
+        if (code && *code != 0 && done && done()) return true;
         if (!code || *code != 0) {
             print_tagged(step + "失败（随附文件），改用网络 ...");
             return false;
@@ -73,12 +75,12 @@ bool run_bundle_attempt(const UvSetup& uv, const std::vector<std::vector<std::ws
 }
 
 Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step,
-                   UvReach reach) {
-    return run_uv_step(uv, std::span(&arguments, 1), step, reach);
+                   UvReach reach, const DoneAllTheSame& done) {
+    return run_uv_step(uv, std::span(&arguments, 1), step, reach, done);
 }
 
 Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step,
-                   UvReach reach) {
+                   UvReach reach, const DoneAllTheSame& done) {
     const MirrorSet* current = &uv.edition.primary();
     bool may_fall_back = true;
     for (;;) {
@@ -89,7 +91,7 @@ Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>>
             if (!code || *code != 0) break;
         }
         if (!code) return std::unexpected(std::move(code.error()).with_context("启动 " + step + " 失败"));
-        if (*code == 0) return {};
+        if (*code == 0 || (done && done())) return {};
         // Asked only now: behind a company's set the edition is decided here.
         const MirrorSet* next = may_fall_back ? uv.edition.fallback() : nullptr;
         if (!next) {

@@ -2,6 +2,7 @@
 // Runs uv with the four UV_ variables of an edition, falling back once to the
 // other edition for the network-bound steps.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,17 +44,23 @@ Result<std::uint32_t> run_uv_once(const UvSetup& uv, const std::vector<std::wstr
 Result<std::uint32_t> run_uv_local(const UvSetup& uv, const std::vector<std::wstring>& arguments,
                                    const std::optional<std::string>& python_mirror = std::nullopt);
 
+// Asked after an attempt in which uv ran and failed: true when the step's
+// work is on disk all the same (it prints its own line), which ends the step
+// as a success.
+using DoneAllTheSame = std::function<bool()>;
+
 // Primary edition first, then once the other when uv fails; the edition is
 // decided here when nothing decided it before.
 Status run_uv_step(const UvSetup& uv, const std::vector<std::wstring>& arguments, const std::string& step,
-                   UvReach reach);
+                   UvReach reach, const DoneAllTheSame& done = {});
 
 // The attempt from the bundle's files: the commands in turn, through
 // run_uv_local; true when every one exited 0. After a failure the failure
 // line "{step}失败（随附文件），改用网络 ..." is printed.
 bool run_bundle_attempt(const UvSetup& uv, const std::vector<std::vector<std::wstring>>& commands,
-                        const std::optional<std::string>& python_mirror, const std::string& step);
+                        const std::optional<std::string>& python_mirror, const std::string& step,
+                        const DoneAllTheSame& done = {});
 // The same with several uv commands per attempt, run in order on that
 // attempt's edition; the first that fails ends the attempt.
 Status run_uv_step(const UvSetup& uv, std::span<const std::vector<std::wstring>> commands, const std::string& step,
-                   UvReach reach);
+                   UvReach reach, const DoneAllTheSame& done = {});

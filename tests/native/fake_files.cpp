@@ -13,12 +13,15 @@
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "platform/shared_directory.hpp"
+#include "platform/volume.hpp"
 
 namespace {
 
 struct Node {
     std::wstring path;  // as created, for listings
     bool directory = false;
+    // A junction whose target is gone: its own attributes answer, it does not open.
+    bool dangling = false;
     std::shared_ptr<std::string> bytes = std::make_shared<std::string>();
 };
 
@@ -73,12 +76,20 @@ struct OpenFile {
 
 namespace fake_platform {
 void clear_files() { nodes().clear(); }
+
+void add_dangling_link(const std::wstring& path) {
+    Node n;
+    n.path = path;
+    n.dangling = true;
+    nodes()[key_of(path)] = n;
+}
 }  // namespace fake_platform
 
 Result<FileMetadata> file_metadata(const std::wstring& path) {
     if (is_drive(key_of(path))) return FileMetadata{kFileAttributeDirectory, 0};
     const Node* n = find(path);
     if (!n) return std::unexpected(missing(path));
+    if (n->dangling) return FileMetadata{kFileAttributeDirectory | kFileAttributeReparsePoint, 0};
     return FileMetadata{n->directory ? kFileAttributeDirectory : 0x80u, n->directory ? 0 : n->bytes->size()};
 }
 
@@ -98,7 +109,7 @@ Status create_directories(const std::wstring& path) {
 
 Result<std::string> read_file(const std::wstring& path) {
     const Node* n = find(path);
-    if (!n) return std::unexpected(missing(path));
+    if (!n || n->dangling) return std::unexpected(missing(path));
     if (n->directory) return std::unexpected(os_error(kErrorAccessDenied));
     return *n->bytes;
 }
@@ -161,6 +172,11 @@ Status delete_by_handle(const std::wstring& path) {
     return {};
 }
 
+// One NTFS volume holds everything.
+Result<VolumeFacts> volume_facts(const std::wstring&) {
+    return VolumeFacts{L"\\\\?\\Volume{fake}\\", 1, 0, L"NTFS"};
+}
+
 Result<std::wstring> final_directory_path(const std::wstring& path) {
     if (!directory_at(path)) return std::unexpected(missing(path));
     return L"\\\\?\\" + path;
@@ -182,7 +198,7 @@ Result<std::vector<DirectoryEntry>> list_directory(const std::wstring& path) {
 
 Result<File> File::open_read(const std::wstring& path) {
     const Node* n = find(path);
-    if (!n) return std::unexpected(missing(path));
+    if (!n || n->dangling) return std::unexpected(missing(path));
     if (n->directory) return std::unexpected(os_error(kErrorAccessDenied));
     return File(FileHandle(new OpenFile{n->bytes, 0}));
 }

@@ -16,5 +16,8 @@ std::vector<std::string>& stderr_writes();
 void set_env(const std::wstring& name, const std::optional<std::wstring>& value);
 // Drops every file and directory.
 void clear_files();
+// A junction whose target has gone: its own attributes answer a query (a
+// reparse-point directory), nothing opens or reads through it.
+void add_dangling_link(const std::wstring& path);
 
 }  // namespace fake_platform
