@@ -216,8 +216,20 @@ class FaultsTest(ScenarioTest):
         self.assertEqual([(r.code, r.text) for r in results],
                          [(0, first_start_text(installs[0])), (0, PREFERENCE + WAITING + self.own_steps(installs[1]))])
         self.assert_shared_steps_once(self.world.records(), apps=2)
+        shared_lock = self.drive.root / "kestrova-shared" / "provision.lock"
+        locks = [shared_lock] + [install.data_dir / "provision.lock" for install in installs]
+        self.assertEqual([lock.read_bytes() for lock in locks], [b""] * 3)
+        for lock in locks:
+            lock.unlink()
+        # A warm start opens neither lock; a third install, finding uv and
+        # Python there, makes its venv under its own lock only.
         for install in installs:
             self.assert_quiet_start(install)
+        third = e2e_install(self.drive)
+        result = self.world.run(third, env=EN)
+        self.assertEqual((result.code, result.text), (0, PREFERENCE + self.own_steps(third)))
+        self.assertEqual([lock.exists() for lock in locks + [third.data_dir / "provision.lock"]],
+                         [False, False, False, True])
 
     def test_another_install_waiting_for_one_that_is_killed_fetches_uv_and_python_itself(self):
         installs, first, second, release = self.start_second_install_waiting()
