@@ -55,6 +55,7 @@ set(KESTROVA_WINDOWS_ONLY_TESTS
   file_lock_test        # byte-range locks of the real file system
   file_replace_test     # rename and delete semantics of the real file system
   internet_settings_test  # the registry
+  provision_locks_test  # the same, between the launcher's two locks
   sha256_test           # CNG
   shared_directory_test   # access lists and owners
   source_stamp_test     # a file held open with no sharing

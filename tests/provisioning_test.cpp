@@ -17,15 +17,16 @@ TEST(AllInPlaceTest, EveryPieceAndTheStampOfTheseSources) {
         const char* name;
         Missing missing;
         bool in_place;
+        bool shared_in_place;  // uv and Python, which other installs share
     } cases[] = {
-        {"everything", Missing::Nothing, true},
-        {"no uv.exe", Missing::Uv, false},
-        {"no managed Python", Missing::ManagedPython, false},
-        {"venv without pyvenv.cfg", Missing::VenvConfig, false},
-        {"venv whose home is gone", Missing::VenvHome, false},
-        {"no stamp", Missing::Stamp, false},
-        {"another stamp", Missing::StampDiffers, false},
-        {"the sources could not be read", Missing::StampUnreadable, false},
+        {"everything", Missing::Nothing, true, true},
+        {"no uv.exe", Missing::Uv, false, false},
+        {"no managed Python", Missing::ManagedPython, false, false},
+        {"venv without pyvenv.cfg", Missing::VenvConfig, false, true},
+        {"venv whose home is gone", Missing::VenvHome, false, true},
+        {"no stamp", Missing::Stamp, false, true},
+        {"another stamp", Missing::StampDiffers, false, true},
+        {"the sources could not be read", Missing::StampUnreadable, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,9 +52,11 @@ TEST(AllInPlaceTest, EveryPieceAndTheStampOfTheseSources) {
                                                   : Result<SourceStamp>(stamp);
         ScopedConsoleCapture console;
         EXPECT_EQ(all_in_place(layout, computed), c.in_place);
+        EXPECT_EQ(shared_steps_in_place(layout), c.shared_in_place);
         EXPECT_EQ(console.text(), "");
         // Deciding opens no lock file.
         EXPECT_FALSE(path_exists(layout.provision_lock_file));
+        EXPECT_FALSE(path_exists(layout.shared_lock_file));
     }
 }
 
@@ -63,8 +66,9 @@ TEST(ProvisionLockTest, AFreeLockIsTakenQuietlyAndItsFileStays) {
     ASSERT_TRUE(create_directories(layout.data_dir));
     ScopedConsoleCapture console;
     {
-        auto lock = hold_provision_lock(layout);
-        ASSERT_TRUE(lock) << render_error_chain(lock.error());
+        ProvisionLocks locks(layout);
+        auto held = locks.hold_install();
+        ASSERT_TRUE(held) << render_error_chain(held.error());
     }
     EXPECT_EQ(console.text(), "");
     EXPECT_EQ(layout.provision_lock_file, dir / L"data\\provision.lock");
@@ -74,10 +78,17 @@ TEST(ProvisionLockTest, AFreeLockIsTakenQuietlyAndItsFileStays) {
 TEST(ProvisionLockTest, ALockThatCannotBeOpenedEndsTheStartWithItsPath) {
     TempDir dir;
     const RunLayout layout = make_run_layout(dir / L"missing", dir / L"shared");
-    auto lock = hold_provision_lock(layout);
-    ASSERT_FALSE(lock);
-    EXPECT_EQ(render_error_chain(lock.error()).rfind("无法锁定 " + display_path(layout.provision_lock_file) + ": ", 0),
+    ProvisionLocks locks(layout);
+    auto held = locks.hold_install();
+    ASSERT_FALSE(held);
+    EXPECT_EQ(render_error_chain(held.error()).rfind("无法锁定 " + display_path(layout.provision_lock_file) + ": ", 0),
               0u);
+    // The shared lock is never taken without the install's.
+    held = locks.hold_shared();
+    ASSERT_FALSE(held);
+    EXPECT_EQ(render_error_chain(held.error()).rfind("无法锁定 " + display_path(layout.provision_lock_file) + ": ", 0),
+              0u);
+    EXPECT_FALSE(path_exists(layout.shared_lock_file));
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(ProxyResolution, DecisionTable) {
         windows.detect = c.detect;
         ProxyResolver resolver(windows.ops());
         EXPECT_EQ(resolver.proxy_for(kUrl), c.request);
-        EXPECT_EQ(resolver.uv_variables(kIndex, kIndex), c.uv);
+        EXPECT_EQ(resolver.uv_variables(kIndex), c.uv);
         EXPECT_EQ(windows.asked, c.asked);
         // The Windows settings are read only when no variable decides.
         EXPECT_EQ(windows.settings_read, proxy_variable_set(c.variables) ? 0 : 1);
@@ -205,12 +205,16 @@ TEST(ProxyResolution, AWorkerThatCannotStartIsAFailure) {
     EXPECT_TRUE(windows.asked.empty());
 }
 
-// NO_PROXY=* goes to a step's runs only when the launcher goes direct to the
-// host the step reaches first (the mirror for Python, the index for the
-// dependencies) while the fixed proxy is on; the index decides the proxy.
+// Each step's runs get the proxy of the one host the step reaches (the
+// mirror for Python, the index for the dependencies), both ways round; where
+// the launcher goes direct there while the fixed proxy is on, NO_PROXY=*.
 TEST(ProxyResolution, UvIsKeptDirectWhereTheLauncherGoesDirectBesideTheFixedProxy) {
     const MirrorSet& set = mirror_set(NetEdition::Domestic);
     const Variables direct = {{L"NO_PROXY", L"*"}};
+    const Variables through_a = {{L"HTTPS_PROXY", L"http://a:1"}, {L"HTTP_PROXY", L"http://a:1"}};
+    const std::string mirror = url_host(set.python_install_mirror_url);
+    const std::string index = url_host(set.pypi_index_url);
+    ASSERT_NE(mirror, index);
     struct Case {
         const char* name;
         std::vector<std::string> proxied;  // hosts the script answers "a:1" for; DIRECT elsewhere
@@ -219,12 +223,18 @@ TEST(ProxyResolution, UvIsKeptDirectWhereTheLauncherGoesDirectBesideTheFixedProx
     };
     const std::vector<Case> cases = {
         {"Python step, both direct", {}, UvReach::PythonMirror, direct},
-        {"Python step, the mirror through the script's proxy", {url_host(set.python_install_mirror_url)},
-         UvReach::PythonMirror, {}},
-        {"dependency step, the index direct", {url_host(set.python_install_mirror_url)}, UvReach::Index, direct},
-        {"dependency step, the index through the script's proxy", {url_host(set.pypi_index_url)}, UvReach::Index,
-         {{L"HTTPS_PROXY", L"http://a:1"}, {L"HTTP_PROXY", L"http://a:1"}}},
+        {"Python step, the mirror through the script's proxy, the index direct", {mirror}, UvReach::PythonMirror,
+         through_a},
+        {"Python step, the index through the script's proxy, the mirror direct", {index}, UvReach::PythonMirror,
+         direct},
+        {"Python step, both through the script's proxy", {mirror, index}, UvReach::PythonMirror, through_a},
+        {"dependency step, the index direct, the mirror through the script's proxy", {mirror}, UvReach::Index,
+         direct},
+        {"dependency step, the index through the script's proxy, the mirror direct", {index}, UvReach::Index,
+         through_a},
         {"a command that reaches nothing goes by the index", {}, UvReach::Nothing, direct},
+        {"a command that reaches nothing, the index through the script's proxy", {index}, UvReach::Nothing,
+         through_a},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -60,19 +60,21 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
     RunEffects effects;
     if (parts.desktop) effects.desktop = parts.desktop();
 
-    // What this start must provision is decided without the lock, which a
+    // What this start must provision is decided without a lock, which a
     // start finding everything in place never takes; the digest of the
     // sources is computed once, here.
     const Result<SourceStamp> stamp = compute_source_stamp(s.app_dir);
-    std::optional<FileLock> provisioning;
+    ProvisionLocks locks(s.layout);
     if (!all_in_place(s.layout, stamp)) {
-        auto lock = hold_provision_lock(s.layout);
-        if (!lock) return std::unexpected(std::move(lock.error()));
-        provisioning = std::move(*lock);
+        if (auto held = locks.hold_install(); !held) return std::unexpected(std::move(held.error()));
+        // uv and Python are the shared folder's: other installs fetch them too.
+        if (!shared_steps_in_place(s.layout)) {
+            if (auto held = locks.hold_shared(); !held) return std::unexpected(std::move(held.error()));
+        }
     }
 
     // 6. uv; each step from here checks again under the lock.
-    if (provisioning) {
+    if (locks.holds_shared()) {
         if (auto uv = ensure_uv(s.layout, s.bundle, edition, effects); !uv) {
             return std::unexpected(std::move(uv.error()));
         }
@@ -83,10 +85,14 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
     // 8. uv cache directory, chosen only after the download, which does not use it.
     s.uv_cache_dir = pick_shared_dir(s.data_dir, L"UV_CACHE", L"cache", kSharedCacheHint);
 
-    if (provisioning) {
+    if (locks.holds_install()) {
         // 9. Managed Python; from here on every uv run takes the same setup.
         const UvSetup uv{s.layout.uv_exe, s.layout.managed_python_dir, s.uv_cache_dir, edition, effects, s.bundle};
-        if (auto python = ensure_managed_python(uv); !python) return std::unexpected(std::move(python.error()));
+        if (locks.holds_shared()) {
+            if (auto python = ensure_managed_python(uv); !python) return std::unexpected(std::move(python.error()));
+            // The venv and the dependencies are this install's alone.
+            locks.release_shared();
+        }
 
         // 10. Virtual environment.
         if (auto venv = ensure_venv(uv, s.layout); !venv) return std::unexpected(std::move(venv.error()));
@@ -96,7 +102,7 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
             return std::unexpected(std::move(deps.error()));
         }
         // The application may run for hours; another start need not wait for it.
-        provisioning.reset();
+        locks.release();
     }
 
     // 12. Version text (never fails, prints nothing).

@@ -46,6 +46,7 @@ RunLayout make_run_layout(const std::wstring& data_dir, const std::wstring& shar
     layout.venv_config = join_path(layout.venv_dir, kPyvenvCfgName);
     layout.stamp_file = join_path(layout.venv_dir, L"app.stamp");
     layout.provision_lock_file = join_path(data_dir, L"provision.lock");
+    layout.shared_lock_file = join_path(shared_base_dir, L"provision.lock");
     layout.application_output_file = join_path(data_dir, application_output_name(pid));
     return layout;
 }

@@ -23,6 +23,9 @@ struct RunLayout {
     std::wstring stamp_file;
     // Held by the one start that provisions; the others wait for it.
     std::wstring provision_lock_file;
+    // The same for uv and the managed Python, which every install on the
+    // drive shares: held only while one start fetches them.
+    std::wstring shared_lock_file;
     // The windowed application's output of this process, in the data folder.
     std::wstring application_output_file;
 };

@@ -25,11 +25,12 @@ Result<std::uint32_t> run_uv_with(const UvSetup& uv, const std::vector<std::wstr
     apply_uv_environment(child, uv.managed_python_dir, uv.uv_cache_dir, set);
     // Without a proxy variable uv reads the fixed proxy of the Internet
     // Settings (ProxyEnable, ProxyServer, ProxyOverride) but never a proxy
-    // script: it gets the proxy the launcher would use for the index, or is
-    // kept direct where the launcher goes direct, unless a variable decides.
-    // The host the command reaches first (the index when it reaches none).
+    // script: it gets the proxy the launcher would use for the one host the
+    // command reaches (the Python mirror when installing Python, the index
+    // otherwise, also when it reaches none), or is kept direct where the
+    // launcher goes direct there, unless a variable decides.
     const std::string& first = reach == UvReach::PythonMirror ? set.python_install_mirror_url : set.pypi_index_url;
-    for (auto& [name, value] : with_proxy ? uv.effects.proxies.uv_variables(set.pypi_index_url, first)
+    for (auto& [name, value] : with_proxy ? uv.effects.proxies.uv_variables(first)
                                           : std::vector<std::pair<std::wstring, std::wstring>>{}) {
         set_child_env(child, std::move(name), std::move(value));
     }

@@ -145,14 +145,13 @@ HttpProxy ProxyResolver::proxy_for(const std::string& url) {
     return *proxy;
 }
 
-std::vector<std::pair<std::wstring, std::wstring>> ProxyResolver::uv_variables(const std::string& index_url,
-                                                                              const std::string& first_url) {
-    HttpProxy proxy = proxy_for(index_url);
+std::vector<std::pair<std::wstring, std::wstring>> ProxyResolver::uv_variables(const std::string& reached) {
+    HttpProxy proxy = proxy_for(reached);
     if (proxy_variable_set(*variables_)) return {};
     if (proxy.server.empty()) {
         // A fixed proxy this client cannot use is still one uv may take.
         const bool fixed_on = !fixed().proxy.server.empty() || fixed().unusable.has_value();
-        if (variables_->empty() && fixed_on && proxy_for(first_url).server.empty()) return {{L"NO_PROXY", L"*"}};
+        if (variables_->empty() && fixed_on) return {{L"NO_PROXY", L"*"}};
         return {};
     }
     const std::wstring url = to_wide(proxy_url(proxy));

@@ -51,14 +51,12 @@ public:
     const ProxyChoice& fixed();
     // The proxy of a request to `url`.
     HttpProxy proxy_for(const std::string& url);
-    // The variables a uv attempt using the index at `index_url` gets on top
+    // The variables a uv attempt that reaches the URL `reached` gets on top
     // of the launcher's environment: none when a proxy variable is set.
     // Without any variable uv takes the fixed proxy of the Internet Settings
-    // itself (never a script): where the launcher goes direct both to the
-    // index and to `first_url`, the host the attempt reaches first, while
-    // that proxy is on, NO_PROXY=* keeps uv direct too.
-    std::vector<std::pair<std::wstring, std::wstring>> uv_variables(const std::string& index_url,
-                                                                    const std::string& first_url);
+    // itself (never a script): where the launcher goes direct to that host
+    // while that proxy is on, NO_PROXY=* keeps uv direct too.
+    std::vector<std::pair<std::wstring, std::wstring>> uv_variables(const std::string& reached);
 
 private:
     std::optional<HttpProxy> ask(const std::string& url, const std::string& script_url, std::chrono::milliseconds wait,

@@ -11,8 +11,8 @@ import time
 import unittest
 
 from harness import BUILD_DIR, WINE_RUN, wine_env
-from scenario import (E2E_ARCHIVE, ScenarioTest, e2e_install, international_first_start, serve_archive, serve_held,
-                      tagged, win)
+from scenario import (DEPS_BANNER, DEPS_DONE, E2E_ARCHIVE, VENV_BANNER, ScenarioTest, e2e_install,
+                      international_first_start, serve_archive, serve_held, tagged, win)
 
 HOLDFILE = BUILD_DIR / "tests" / "fixtures" / "holdfile" / "holdfile.exe"
 SCANNER = BUILD_DIR / "tests" / "fixtures" / "scanner" / "scanner.exe"
@@ -153,6 +153,98 @@ class FaultsTest(ScenarioTest):
         self.assertRegex(names[0], r"^uv-download-\d+")
         self.assertEqual(names[1], "uv.exe")
         self.assert_quiet_start(install)
+
+    # Two installs on one drive: their own venvs, one kestrova-shared (uv and
+    # the managed Python). Only the uv download and the Python step are shared.
+
+    @staticmethod
+    def own_steps(install):
+        """A first start's lines once uv and Python are there: venv and dependencies."""
+        venv = install.exe_win.rsplit("\\", 1)[0] + "\\.kestrova\\quorrel\\venv"
+        return tagged(VENV_BANNER, f"Python 环境就绪: {venv}", DEPS_BANNER, "使用国际网络安装依赖 ...", DEPS_DONE)
+
+    def assert_shared_steps_once(self, records, apps):
+        """One uv download (counted by the caller), one python install, each
+        install's own venv and dependencies, the application `apps` times."""
+        self.assertEqual(sorted(r["args"][0] for r in records if r["program"] == "uv"),
+                         sorted(["python"] + ["venv", "pip"] * apps))
+        self.assertEqual(sum(1 for r in records if r["program"] == "python"), apps)
+        self.assertEqual(self.world.downloads(), 1)
+        self.assertEqual([p.name for p in self.uv_dir.iterdir()], ["uv.exe"])
+        self.assert_uv_complete()
+
+    def test_two_installs_on_one_drive_started_at_the_same_moment(self):
+        installs = [e2e_install(self.drive), e2e_install(self.drive)]
+        runs = [self.world.start(install, env=EN) for install in installs]
+        results = [r.finish() for r in runs]
+        for result in results:
+            self.assertEqual(result.code, 0, result.text)
+        # One of them fetched uv and Python; the other found them there, or
+        # waited for them: either way it made only its own venv.
+        first = 0 if results[0].text == first_start_text(installs[0]) else 1
+        other = 1 - first
+        self.assertEqual(results[first].text, first_start_text(installs[first]))
+        self.assertIn(results[other].text, [PREFERENCE + self.own_steps(installs[other]),
+                                            PREFERENCE + WAITING + self.own_steps(installs[other])])
+        self.assert_shared_steps_once(self.world.records(), apps=2)
+        for install in installs:
+            self.assert_quiet_start(install)
+
+    def start_second_install_waiting(self):
+        """A first install's start held in its download (so in the shared
+        steps), and another install's first start seen waiting for it."""
+        release = threading.Event()
+        for server in self.world.servers.values():
+            server.behaviour = serve_held(self.archive, release)
+        installs = [e2e_install(self.drive), e2e_install(self.drive)]
+        first = self.world.start(installs[0], env=EN)
+        self.addCleanup(release.set)
+        self.addCleanup(self.stop, first)
+        self.assertTrue(wait_for(lambda: self.uv_dir.exists() and any(
+            p.name.startswith("uv-download-") for p in self.uv_dir.iterdir())), "the download never started")
+        second = self.world.start(installs[1], env=EN)
+        self.addCleanup(self.stop, second)
+        waiting = wait_for(lambda: WAITING.encode() in second.stderr_so_far()
+                           or len(list(self.uv_dir.iterdir())) > 1)
+        self.assertTrue(waiting, second.stderr_so_far().decode(errors="replace"))
+        return installs, first, second, release
+
+    def test_another_install_waits_for_the_shared_steps_and_makes_only_its_own_venv(self):
+        installs, first, second, release = self.start_second_install_waiting()
+        release.set()
+        results = [first.finish(), second.finish()]
+        self.assertEqual([(r.code, r.text) for r in results],
+                         [(0, first_start_text(installs[0])), (0, PREFERENCE + WAITING + self.own_steps(installs[1]))])
+        self.assert_shared_steps_once(self.world.records(), apps=2)
+        shared_lock = self.drive.root / "kestrova-shared" / "provision.lock"
+        locks = [shared_lock] + [install.data_dir / "provision.lock" for install in installs]
+        self.assertEqual([lock.read_bytes() for lock in locks], [b""] * 3)
+        for lock in locks:
+            lock.unlink()
+        # A warm start opens neither lock; a third install, finding uv and
+        # Python there, makes its venv under its own lock only.
+        for install in installs:
+            self.assert_quiet_start(install)
+        third = e2e_install(self.drive)
+        result = self.world.run(third, env=EN)
+        self.assertEqual((result.code, result.text), (0, PREFERENCE + self.own_steps(third)))
+        self.assertEqual([lock.exists() for lock in locks + [third.data_dir / "provision.lock"]],
+                         [False, False, False, True])
+
+    def test_another_install_waiting_for_one_that_is_killed_fetches_uv_and_python_itself(self):
+        installs, first, second, release = self.start_second_install_waiting()
+        first.kill()
+        first.finish()
+        release.set()
+        result = second.finish()
+        self.assertEqual((result.code, result.text),
+                         (0, PREFERENCE + WAITING + first_start_text(installs[1])[len(PREFERENCE):]))
+        self.assert_one_provisioning(self.world.records(), apps=1)
+        self.assert_uv_complete()
+        names = sorted(p.name for p in self.uv_dir.iterdir())
+        self.assertEqual(len(names), 2, names)
+        self.assertRegex(names[0], r"^uv-download-\d+")
+        self.assert_quiet_start(installs[1])
 
     def test_a_uv_exe_that_appears_and_is_held_open_during_the_download_is_used(self):
         release = threading.Event()

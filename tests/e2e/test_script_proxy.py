@@ -4,9 +4,12 @@ proxy the script names, uv is told about it, and the console reads as a
 direct first start. A script that cannot be fetched changes nothing. Beside
 a fixed proxy that is on, a script answering DIRECT keeps uv direct too (uv
 would read that fixed proxy itself), unless the user set a proxy variable.
+Each uv step is told the answer for the one host it reaches: the Python
+mirror when installing Python, the index otherwise.
 
 Wine keeps the settings in the user's registry, so these runs use a prefix
 of their own: its own registry, the test prefix's C: and one drive letter."""
+import contextlib
 import http.server
 import os
 import shutil
@@ -98,11 +101,51 @@ class ScriptServer:
         self.server.server_close()
 
 
+def script_proxying(prefix):
+    """A script sending the hosts that start with `prefix` through the proxy,
+    every other host direct."""
+    return ("function FindProxyForURL(url, host) {\n"
+            f"  if (host.substring(0, {len(prefix)}) == \"{prefix}\")\n"
+            f"    return \"PROXY {PROXY}\";\n"
+            "  return \"DIRECT\";\n"
+            "}\n").encode()
+
+
+# The download host and the Python mirror are localhost, the indexes 127.0.0.x.
+MIRROR_SCRIPT = script_proxying("localhost")
+INDEX_SCRIPT = script_proxying("127.0.0.")
+
+
 class ScriptProxyTest(ScenarioTest):
     DRIVE = "v"
 
     def first_start(self, install):
         return international_first_start(install, "V").encode()
+
+    @contextlib.contextmanager
+    def first_start_with_script(self, script, fixed="", variables=None):
+        """A first start on a fresh drive whose Windows settings name `script`
+        (and the fixed proxy when given); yields its result, the proxy's
+        tunnels and what the stand-ins recorded."""
+        self.drive.clear()
+        world = self.make_world(international=False, domestic=False)
+        prefix = PrivatePrefix(tempfile.mkdtemp(dir=self.tmp), self.drive,
+                               connection_settings(f"http://127.0.0.1:{SCRIPT_PORT}/proxy.pac", fixed), fixed)
+        proxy = hs.ConnectProxy(CONNECT_PORT)
+        scripts = ScriptServer(script)
+        try:
+            install = e2e_install(self.drive, name="Quorrel")
+            env = {"KESTROVA_WINEPREFIX": str(prefix.path), "KESTROVA_NET": "en",
+                   "KESTROVA_STANDIN_ECHO": ";".join(ECHOED), **(variables or {})}
+            result = world.run(install, env=env)
+            self.assertEqual(result.stderr, self.first_start(install))
+            self.assertEqual(result.code, 0)
+            self.assertEqual(world.downloads(), 1)
+            yield proxy.tunnels, world.records()
+        finally:
+            prefix.close()
+            scripts.stop()
+            proxy.stop()
 
     def test_the_script_decides_the_download_and_uv(self):
         # (case, script served, fixed proxy on, variables set, tunnels, what uv sees under ECHOED)
@@ -118,30 +161,33 @@ class ScriptProxyTest(ScenarioTest):
              [], (None, None, "intra.example")),
         )
         for name, script, fixed, variables, tunnels, seen in cases:
-            with self.subTest(name):
-                self.drive.clear()
-                world = self.make_world(international=False, domestic=False)
-                prefix = PrivatePrefix(tempfile.mkdtemp(dir=self.tmp), self.drive,
-                                       connection_settings(f"http://127.0.0.1:{SCRIPT_PORT}/proxy.pac", fixed), fixed)
-                proxy = hs.ConnectProxy(CONNECT_PORT)
-                scripts = ScriptServer(script)
-                try:
-                    install = e2e_install(self.drive, name="Quorrel")
-                    env = {"KESTROVA_WINEPREFIX": str(prefix.path), "KESTROVA_NET": "en",
-                           "KESTROVA_STANDIN_ECHO": ";".join(ECHOED), **variables}
-                    result = world.run(install, env=env)
-                    self.assertEqual(result.stderr, self.first_start(install))
-                    self.assertEqual(result.code, 0)
-                    self.assertEqual(proxy.tunnels, tunnels)
-                    self.assertEqual(world.downloads(), 1)
-                    uv_calls = [r for r in world.records() if r["program"] == "uv"]
-                    self.assertEqual(len(uv_calls), 3)
-                    for record in uv_calls:
-                        self.assertEqual(tuple(record[n] for n in ECHOED), seen)
-                finally:
-                    prefix.close()
-                    scripts.stop()
-                    proxy.stop()
+            with self.subTest(name), self.first_start_with_script(script, fixed, variables) as (made, records):
+                self.assertEqual(made, tunnels)
+                uv_calls = [r for r in records if r["program"] == "uv"]
+                self.assertEqual(len(uv_calls), 3)
+                for record in uv_calls:
+                    self.assertEqual(tuple(record[n] for n in ECHOED), seen)
+
+    def test_each_uv_step_gets_the_proxy_of_the_host_it_reaches(self):
+        # uv python install reaches only the Python mirror, uv pip only the
+        # index; uv venv reaches nothing and goes by the index.
+        through, direct = (f"http://{PROXY}", f"http://{PROXY}", None), (None, None, None)
+        kept_direct = (None, None, "*")
+        cases = (
+            ("the mirror through the proxy, the index direct", MIRROR_SCRIPT, "", [f"localhost:{GITHUB}"],
+             {"python": through, "venv": direct, "pip": direct}),
+            ("the index through the proxy, the mirror direct", INDEX_SCRIPT, "", [],
+             {"python": direct, "venv": through, "pip": through}),
+            ("the mirror through the proxy beside the fixed one: the index kept direct", MIRROR_SCRIPT, PROXY,
+             [f"localhost:{GITHUB}"], {"python": through, "venv": kept_direct, "pip": kept_direct}),
+            ("the index through the proxy beside the fixed one: the mirror kept direct", INDEX_SCRIPT, PROXY, [],
+             {"python": kept_direct, "venv": through, "pip": through}),
+        )
+        for name, script, fixed, tunnels, seen in cases:
+            with self.subTest(name), self.first_start_with_script(script, fixed) as (made, records):
+                self.assertEqual(made, tunnels)
+                uv_calls = {r["args"][0]: tuple(r[n] for n in ECHOED) for r in records if r["program"] == "uv"}
+                self.assertEqual(uv_calls, seen)
 
 
 if __name__ == "__main__":
