@@ -16,6 +16,8 @@ from pathlib import Path
 SOURCE_DIR = Path(os.environ.get("KESTROVA_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 BUILD_DIR = Path(os.environ.get("KESTROVA_BUILD_DIR", SOURCE_DIR / "build" / "test"))
 WINE_RUN = SOURCE_DIR / "scripts" / "testing" / "wine-run.sh"
+# Wine 10 in its Debian 13 root, for programs Wine 8 cannot start (real uv).
+WINE10 = (str(SOURCE_DIR / "scripts" / "testing" / "wine10.sh"), "wine")
 LOOPBACK_EXE = BUILD_DIR / "tests" / "QuorrelLoopback.exe"
 # The same with the windowed failure notice.
 NOTICE_EXE = BUILD_DIR / "tests" / "QuorrelNotice.exe"
@@ -93,8 +95,8 @@ class InstallDir:
     def data_dir(self):
         return self.path / ".kestrova" / self.app.identifier
 
-    def run(self, args=(), env=None, timeout=120):
-        return run_windows(self.exe, args, env=env, timeout=timeout, exe_win=self.exe_win)
+    def run(self, args=(), env=None, timeout=120, wine=(str(WINE_RUN),)):
+        return run_windows(self.exe, args, env=env, timeout=timeout, exe_win=self.exe_win, wine=wine)
 
     def start(self, args=(), env=None):
         return Running(self.exe_win, args, env)
@@ -130,12 +132,13 @@ def wine_env(extra=None):
     return env
 
 
-def run_windows(exe, args=(), env=None, timeout=120, exe_win=None, cwd=None):
-    """Runs a Windows program; stderr and stdout are files, so the program sees
-    redirected streams. Linux sees only the low 8 bits of the exit code."""
+def run_windows(exe, args=(), env=None, timeout=120, exe_win=None, cwd=None, wine=(str(WINE_RUN),)):
+    """Runs a Windows program (under `wine`, the command that starts one);
+    stderr and stdout are files, so the program sees redirected streams.
+    Linux sees only the low 8 bits of the exit code."""
     with tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as out:
         start = time.monotonic()
-        proc = subprocess.run([str(WINE_RUN), exe_win or str(exe), *args], stdin=subprocess.DEVNULL,
+        proc = subprocess.run([*wine, exe_win or str(exe), *args], stdin=subprocess.DEVNULL,
                               stdout=out, stderr=err, env=wine_env(env), timeout=timeout, cwd=cwd)
         seconds = time.monotonic() - start
         err.seek(0)
