@@ -98,7 +98,8 @@ TEST(BundleSteps, BundleAttemptFirstAndTheEditionOnlyWhenTheNetworkIsNeeded) {
         EXPECT_EQ(bundle->dir, bundle_dir);
         FakeChildren children;
         RunEffects effects(children.runner());
-        const UvSetup uv{L"U:\\uv.exe", python_dir, L"C:\\cache", edition, effects, bundle};
+        // The cache beside the venv, on its volume: uv links from it.
+        const UvSetup uv{L"U:\\uv.exe", python_dir, root + L"\\cache", edition, effects, bundle};
 
         children.results.assign(c.results.begin(), c.results.end());
         if (c.step == Step::Venv) {

@@ -301,7 +301,8 @@ protected:
     }
     Status ensure(FakeChildren& children) {
         RunEffects effects(children.runner(), system_proxy_ops(), quiet_trust_ops());
-        return ensure_dependencies({L"U:\\uv.exe", L"P:\\python", L"C:\\cache", cn_first, effects}, app, layout);
+        // The cache on the venv's volume, where uv links from it.
+        return ensure_dependencies({L"U:\\uv.exe", L"P:\\python", dir / L"cache", cn_first, effects}, app, layout);
     }
     std::string stamp_on_disk() {
         auto bytes = read_file(stamp_file);

@@ -20,9 +20,9 @@ namespace {
 struct Node {
     std::wstring path;  // as created, for listings
     bool directory = false;
+    std::shared_ptr<std::string> bytes = std::make_shared<std::string>();
     // A junction whose target is gone: its own attributes answer, it does not open.
     bool dangling = false;
-    std::shared_ptr<std::string> bytes = std::make_shared<std::string>();
 };
 
 // Keys: '/' read as '\', no trailing '\', ASCII letters upper-cased (names
