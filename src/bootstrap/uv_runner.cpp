@@ -29,13 +29,13 @@ Result<std::uint32_t> run_uv_with(const UvSetup& uv, const std::vector<std::wstr
     // command reaches (the Python mirror when installing Python, the index
     // otherwise, also when it reaches none), or is kept direct where the
     // launcher goes direct there, unless a variable decides.
-    const std::string& first = reach == UvReach::PythonMirror ? set.python_install_mirror_url : set.pypi_index_url;
-    for (auto& [name, value] : with_proxy ? uv.effects.proxies.uv_variables(first)
+    const std::string& reached = reach == UvReach::PythonMirror ? set.python_install_mirror_url : set.pypi_index_url;
+    for (auto& [name, value] : with_proxy ? uv.effects.proxies.uv_variables(reached)
                                           : std::vector<std::pair<std::wstring, std::wstring>>{}) {
         set_child_env(child, std::move(name), std::move(value));
     }
     if (reach != UvReach::Nothing) {
-        for (auto& [name, value] : uv.effects.trust.uv_variables(first)) {
+        for (auto& [name, value] : uv.effects.trust.uv_variables(reached)) {
             set_child_env(child, std::move(name), std::move(value));
         }
     }

@@ -26,8 +26,8 @@ struct UvSetup {
     std::optional<Bundle> bundle = std::nullopt;
 };
 
-// The host a uv command reaches first: its certificate decides whether uv is
-// told to ask Windows (see uv_trust.hpp).
+// The one host a uv command reaches: its proxy is the one uv is given, and
+// its certificate decides whether uv is told to ask Windows (see uv_trust.hpp).
 enum class UvReach { Nothing, PythonMirror, Index };
 
 void apply_uv_environment(ChildProcess& child, const std::wstring& managed_python_dir, const std::wstring& uv_cache_dir,
