@@ -30,6 +30,10 @@ InstallDirRegKey HKCU "${UNINST_KEY}" "InstallLocation"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
+; "Run <name>", checked; the language files give its text.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartApplication
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 ; The first is the one for every UI language not listed.
@@ -55,6 +59,7 @@ LangString DesktopShortcut ${LANG_SIMPCHINESE} "桌面快捷方式"
 
 Var OldDir
 Var ConfigFile
+Var RunAfterSilent
 
 !macro Fail code text
   MessageBox MB_OK|MB_ICONSTOP "${text}" /SD IDOK
@@ -79,6 +84,50 @@ Var ConfigFile
     Quit
   ${EndIf}
 !macroend
+
+; $R0 in: a folder; out: its volume serial and file index, or "" when it
+; cannot be opened. An 8.3 name, a junction or a subst drive give the same as
+; the folder's own path.
+Function FolderIdentity
+  System::Call 'kernel32::CreateFileW(w R0, i 0, i 7, p 0, i 3, i 0x02000000, p 0) p .R1'
+  StrCpy $R0 ""
+  ${If} $R1 != -1
+    System::Call '*(&i52) p .R2'
+    System::Call 'kernel32::GetFileInformationByHandle(p R1, p R2) i .R3'
+    ${If} $R3 != 0
+      ; BY_HANDLE_FILE_INFORMATION: dwVolumeSerialNumber, nFileIndexHigh, nFileIndexLow.
+      System::Call '*$R2(i, i, i, i, i, i, i, i .R4, i, i, i, i .R5, i .R6)'
+      StrCpy $R0 "$R4:$R5:$R6"
+    ${EndIf}
+    System::Free $R2
+    System::Call 'kernel32::CloseHandle(p R1)'
+  ${EndIf}
+FunctionEnd
+
+; $0: 1 when $OldDir is $INSTDIR, however either is spelled. Taking one for
+; another would have the old uninstaller empty the folder being upgraded.
+Function OldDirIsInstallDir
+  StrCpy $0 1
+  ${If} $OldDir == $INSTDIR
+    Return
+  ${EndIf}
+  StrCpy $R0 $OldDir
+  Call FolderIdentity
+  StrCpy $R7 $R0
+  StrCpy $R0 $INSTDIR
+  Call FolderIdentity
+  ${If} $R0 == ""
+  ${OrIf} $R0 != $R7
+    StrCpy $0 0
+  ${EndIf}
+FunctionEnd
+
+; In the install folder, as the user who runs the setup: it asks for no
+; elevation, so the application gets none either.
+Function StartApplication
+  SetOutPath "$INSTDIR"
+  Exec '"$INSTDIR\${EXE}"'
+FunctionEnd
 
 Section "${APP_NAME}" SecMain
   SectionIn RO
@@ -107,8 +156,9 @@ Section "${APP_NAME}" SecMain
 
   ; Installed elsewhere before: that install goes first.
   ReadRegStr $OldDir HKCU "${UNINST_KEY}" "InstallLocation"
+  Call OldDirIsInstallDir
   ${If} $OldDir != ""
-  ${AndIf} $OldDir != $INSTDIR
+  ${AndIf} $0 == 0
   ${AndIf} ${FileExists} "$OldDir\Uninstall.exe"
     ClearErrors
     ExecWait '"$OldDir\Uninstall.exe" /S _?=$OldDir' $0
@@ -191,6 +241,12 @@ Function .onInit
   ${IfNot} ${Errors}
     !insertmacro SelectSection ${SecDesktop}
   ${EndIf}
+  ; The finish page's "Run" for a silent install, which shows no pages.
+  ClearErrors
+  ${GetOptions} $R0 "/RUN" $R1
+  ${IfNot} ${Errors}
+    StrCpy $RunAfterSilent 1
+  ${EndIf}
   ClearErrors
   ${GetOptions} $R0 "/CONFIG=" $ConfigFile
   ${If} ${Errors}
@@ -209,6 +265,13 @@ Function .onInit
     ${Loop}
   ${ElseIfNot} ${FileExists} "$ConfigFile"
     !insertmacro Fail ${EXIT_CONFIG} "$(ConfigMissing)"
+  ${EndIf}
+FunctionEnd
+
+Function .onInstSuccess
+  ${If} ${Silent}
+  ${AndIf} $RunAfterSilent == 1
+    Call StartApplication
   ${EndIf}
 FunctionEnd
 

@@ -11,6 +11,7 @@
 
 #include "bootstrap/announced_steps.hpp"
 #include "bootstrap/entry.hpp"
+#include "platform/process.hpp"
 #include "storage/data_folder.hpp"
 #include "support/console_capture.hpp"
 
@@ -32,12 +33,15 @@ struct World {
     std::optional<std::uint32_t> beside_error;
     std::optional<std::wstring> local = kLocal;
     std::set<std::wstring> present;
+    std::map<std::wstring, std::string> files;  // there before the start, with their bytes
     bool create_fails = false;
     bool write_fails = false;
+    bool replace_fails = false;
     bool final_path_fails = false;
     bool upper_fails = false;
-    std::map<std::wstring, std::string> written;
+    std::map<std::wstring, std::string> written;  // by this start, once renamed into place
     std::vector<std::wstring> created;
+    std::vector<std::wstring> removed;
 
     DataDirOps ops() {
         return {
@@ -47,7 +51,9 @@ struct World {
                 if (beside_error) return std::unexpected(os_failure(*beside_error));
                 return kBeside;
             },
-            [this](const std::wstring& path) { return present.contains(path) || written.contains(path); },
+            [this](const std::wstring& path) {
+                return present.contains(path) || files.contains(path) || written.contains(path);
+            },
             [this](const std::wstring& path) -> Status {
                 if (create_fails) return std::unexpected(LauncherError::os(5, "denied"));
                 created.push_back(path);
@@ -58,6 +64,21 @@ struct World {
                 if (write_fails) return std::unexpected(LauncherError::os(5, "denied"));
                 written[path] = std::string(bytes);
                 return {};
+            },
+            [this](const std::wstring& path) -> Result<std::string> {
+                if (written.contains(path)) return written[path];
+                if (files.contains(path)) return files[path];
+                return std::unexpected(LauncherError::os(2, "missing"));
+            },
+            [this](const std::wstring& source, const std::wstring& target) -> Status {
+                if (replace_fails) return std::unexpected(LauncherError::os(5, "denied"));
+                written[target] = written[source];
+                written.erase(source);
+                return {};
+            },
+            [this](const std::wstring& path) {
+                written.erase(path);
+                removed.push_back(path);
             },
             [this] { return local; },
             [this](const std::wstring& path) -> Result<std::wstring> {
@@ -101,6 +122,7 @@ TEST(DataFolder, OnlyARefusedFolderBesideTheExeLeadsToTheFallback) {
         bool create_fails, write_fails, upper_fails;
         std::optional<std::wstring> chosen;  // nothing: the beside folder's error
         bool fallback;
+        bool replace_fails = false;
     };
     const std::wstring lone_surrogate(1, static_cast<wchar_t>(0xD800));
     const std::vector<Case> cases{
@@ -116,6 +138,7 @@ TEST(DataFolder, OnlyARefusedFolderBesideTheExeLeadsToTheFallback) {
         {"fallback not creatable", 5, kLocal, true, false, false, std::nullopt, false},
         {"install.path not writable", 5, kLocal, false, true, false, std::nullopt, false},
         {"no case mapping", 5, kLocal, false, false, true, std::nullopt, false},
+        {"install.path not renamed into place", 5, kLocal, false, false, false, std::nullopt, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +148,7 @@ TEST(DataFolder, OnlyARefusedFolderBesideTheExeLeadsToTheFallback) {
         w.create_fails = c.create_fails;
         w.write_fails = c.write_fails;
         w.upper_fails = c.upper_fails;
+        w.replace_fails = c.replace_fails;
         auto chosen = choose_data_dir(kExeDir, L"quorrel", w.ops());
         if (!c.chosen) {
             ASSERT_FALSE(chosen);
@@ -156,13 +180,74 @@ TEST(DataFolder, AnExistingFallbackIsUsedAsItIsAndGetsAMissingInstallPath) {
         World w;
         w.beside_error = 5;
         w.present = {kFallback};
-        if (c.record_present) w.present.insert(kFallback + L"\\install.path");
+        if (c.record_present) w.files[kFallback + L"\\install.path"] = "C:\\Program Files\\Quorrel";
         auto chosen = choose_data_dir(kExeDir, L"quorrel", w.ops());
         ASSERT_TRUE(chosen);
         EXPECT_EQ(chosen->path, kFallback);
         EXPECT_TRUE(chosen->fallback);
         EXPECT_FALSE(chosen->created);
         EXPECT_EQ(w.written.size(), c.record_present ? 0u : 1u);
+    }
+}
+
+TEST(DataFolder, TheRecordIsWrittenAgainUnlessItNamesThisInstall) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"missing", std::nullopt, true},
+        {"empty: its start was killed before writing", "", true},
+        {"naming another install", "C:\\\xe5\x85\xb6\xe4\xbb\x96\\Quorrel", true},
+        {"naming this install", "C:\\Program Files\\Quorrel", false},
+    };
+    const std::wstring record = kFallback + L"\\install.path";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.beside_error = 5;
+        w.present = {kFallback};
+        if (c.before) w.files[record] = *c.before;
+        auto chosen = choose_data_dir(kExeDir, L"quorrel", w.ops());
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->path, kFallback);
+        const std::map<std::wstring, std::string> placed{{record, "C:\\Program Files\\Quorrel"}};
+        const std::map<std::wstring, std::string> untouched;
+        EXPECT_EQ(w.written, c.written ? placed : untouched);
+        EXPECT_TRUE(w.removed.empty());
+    }
+}
+
+TEST(DataFolder, ARecordInPlaceAfterAFailedRenameIsAnotherFirstStartsAndCounts) {
+    const std::wstring record = kFallback + L"\\install.path";
+    const std::wstring staging = kFallback + L"\\install.path.tmp-" + std::to_wstring(current_process_id());
+    struct Case {
+        const char* name;
+        bool in_place_after;
+    };
+    for (Case c : {Case{"the other start's record in place", true}, Case{"no record at all", false}}) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.beside_error = 5;
+        w.replace_fails = true;
+        // Found missing; the other start renames its own into place meanwhile.
+        auto ops = w.ops();
+        ops.replace = [&](const std::wstring& source, const std::wstring& target) -> Status {
+            EXPECT_EQ(source, staging);
+            EXPECT_EQ(target, record);
+            if (c.in_place_after) w.files[record] = "C:\\Program Files\\Quorrel";
+            return std::unexpected(LauncherError::os(5, "denied"));
+        };
+        auto chosen = choose_data_dir(kExeDir, L"quorrel", ops);
+        EXPECT_EQ(chosen.has_value(), c.in_place_after);
+        if (chosen) {
+            EXPECT_EQ(chosen->path, kFallback);
+        } else {
+            EXPECT_EQ(chosen.error(), os_failure(5));
+        }
+        EXPECT_EQ(w.removed, std::vector<std::wstring>{staging});
+        EXPECT_TRUE(w.written.empty());
     }
 }
 
@@ -194,7 +279,10 @@ TEST(DataFolder, TheLineIsOwedOnlyWhenThisStartMadeTheFallback) {
         SCOPED_TRACE(c.name);
         World w;
         w.beside_error = c.beside_error;
-        if (c.fallback_present) w.present = {kFallback, kFallback + L"\\install.path"};
+        if (c.fallback_present) {
+            w.present = {kFallback};
+            w.files[kFallback + L"\\install.path"] = "C:\\Program Files\\Quorrel";
+        }
         ScopedConsoleCapture console;
         auto chosen = pick_data_dir(kExeDir, L"quorrel", w.ops());
         EXPECT_EQ(chosen.has_value(), c.beside_error != 3u);

@@ -6,8 +6,10 @@
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
+#include "platform/process.hpp"
 #include "platform/text_case.hpp"
 #include "storage/directories.hpp"
+#include "storage/file_replace.hpp"
 #include "storage/source_stamp.hpp"
 
 namespace {
@@ -15,6 +17,19 @@ namespace {
 bool refused(const LauncherError& error) {
     auto code = error.os_code();
     return code && (*code == kErrorAccessDenied || *code == kErrorWriteProtect);
+}
+
+// A start killed before it wrote the record leaves it empty, and a copied
+// folder names the install it came from: either is written again. Two first
+// starts may write it at once; each stages its own copy, and a record in
+// place afterwards is the other start's, which names the same install.
+bool record_install(const std::wstring& folder, const std::string& identity, const DataDirOps& ops) {
+    const std::wstring record = join_path(folder, L"install.path");
+    if (auto current = ops.read_file(record); current && *current == identity) return true;
+    const std::wstring staging = join_path(folder, install_record_staging_name(current_process_id()));
+    if (ops.write_file(staging, identity) && ops.replace(staging, record)) return true;
+    ops.remove(staging);
+    return ops.exists(record);
 }
 
 }  // namespace
@@ -25,6 +40,9 @@ const DataDirOps& system_data_dir_ops() {
         [](const std::wstring& path) { return path_exists(path); },
         [](const std::wstring& path) { return create_directories(path); },
         [](const std::wstring& path, std::string_view bytes) { return write_file(path, bytes); },
+        [](const std::wstring& path) { return read_file(path); },
+        [](const std::wstring& source, const std::wstring& target) { return replace_file(source, target); },
+        [](const std::wstring& path) { remove_file_quietly(path); },
         [] { return env_var_wide(L"LOCALAPPDATA"); },
         [](const std::wstring& path) { return final_directory_path(path); },
         [](std::wstring_view text) { return upper_case_invariant(text); },
@@ -68,9 +86,6 @@ Result<DataDirChoice> choose_data_dir(const std::wstring& exe_dir, std::wstring_
 
     const bool existed = ops.exists(folder);
     if (!ops.create_directories(folder)) return std::unexpected(std::move(beside.error()));
-    const std::wstring record = join_path(folder, L"install.path");
-    if (!ops.exists(record) && !ops.write_file(record, display_path(identity))) {
-        return std::unexpected(std::move(beside.error()));
-    }
+    if (!record_install(folder, display_path(identity), ops)) return std::unexpected(std::move(beside.error()));
     return DataDirChoice{folder, true, !existed};
 }

@@ -17,6 +17,10 @@ struct DataDirOps {
     std::function<bool(const std::wstring&)> exists;
     std::function<Status(const std::wstring&)> create_directories;
     std::function<Status(const std::wstring&, std::string_view)> write_file;
+    std::function<Result<std::string>(const std::wstring&)> read_file;
+    // Source over target, as replace_file does.
+    std::function<Status(const std::wstring&, const std::wstring&)> replace;
+    std::function<void(const std::wstring&)> remove;
     std::function<std::optional<std::wstring>()> local_app_data;
     std::function<Result<std::wstring>(const std::wstring&)> final_path;
     std::function<Result<std::wstring>(std::wstring_view)> upper_case;
@@ -31,8 +35,9 @@ struct DataDirChoice {
 
 // The folder beside the exe; when making it is refused (access denied,
 // write-protected), <LOCALAPPDATA>\Kestrova\<identifier>-<hash>, with
-// install.path written in it when missing. Any other failure, or no usable
-// fallback, gives the error of the folder beside the exe.
+// install.path naming this install: written when missing, empty or naming
+// another folder, staged and renamed into place. Any other failure, or no
+// usable fallback, gives the error of the folder beside the exe.
 Result<DataDirChoice> choose_data_dir(const std::wstring& executable_dir, std::wstring_view identifier,
                                       const DataDirOps& ops = system_data_dir_ops());
 

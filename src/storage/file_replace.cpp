@@ -46,3 +46,6 @@ void remove_file_quietly(const std::wstring& path) { (void)remove_file(path); }
 std::wstring uv_staging_name(std::uint32_t pid) { return L"uv.exe.tmp-" + std::to_wstring(pid); }
 std::wstring uv_download_name(std::uint32_t pid) { return L"uv-download-" + std::to_wstring(pid) + L".zip"; }
 std::wstring write_probe_name(std::uint32_t pid) { return L".write-probe-" + std::to_wstring(pid); }
+std::wstring install_record_staging_name(std::uint32_t pid) {
+    return L"install.path.tmp-" + std::to_wstring(pid);
+}

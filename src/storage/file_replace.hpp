@@ -28,4 +28,5 @@ void remove_file_quietly(const std::wstring& path);
 std::wstring uv_staging_name(std::uint32_t pid);   // "uv.exe.tmp-{pid}"
 std::wstring uv_download_name(std::uint32_t pid);  // "uv-download-{pid}.zip"
 std::wstring write_probe_name(std::uint32_t pid);  // ".write-probe-{pid}"
+std::wstring install_record_staging_name(std::uint32_t pid);  // "install.path.tmp-{pid}"
 inline constexpr const wchar_t* kNetEditionStagingName = L"net.edition.tmp";

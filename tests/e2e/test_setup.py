@@ -127,10 +127,10 @@ class SetupTest(unittest.TestCase):
         merged = {"KESTROVA_WINEPREFIX": str(self.prefix), "WINEDLLOVERRIDES": OVERRIDES, **(env or {})}
         return run_windows(exe, args, env=merged, timeout=timeout, exe_win=exe if isinstance(exe, str) else None)
 
-    def setup(self, setup, *args, folder=None):
+    def setup(self, setup, *args, folder=None, env=None):
         """Runs the setup silently; a folder goes last, split at its spaces."""
         extra = ("/D=" + folder).split(" ") if folder else []
-        result = self.run_in_prefix(setup, ["/S", *args, *extra])
+        result = self.run_in_prefix(setup, ["/S", *args, *extra], env=env)
         self.wait()
         return result.code
 
@@ -257,6 +257,48 @@ class SetupTest(unittest.TestCase):
         self.assertEqual(self.files(CHINESE_DIR), sorted(INSTALLED))
         self.assertEqual(self.uninstall_entry(), self.expected_entry(CHINESE_DIR, "0.2.0"))
         self.assert_shortcut(START_MENU, CHINESE_DIR)
+
+    def test_an_upgrade_through_another_spelling_of_the_folder_keeps_its_data(self):
+        kept = [".kestrova/quorrel/venv/app.stamp", "kestrova.config.toml"]
+        # Wine's 8.3 name of CHINESE_DIR (GetShortPathNameW; Wine's cmd cannot
+        # give it), a second drive letter on its parent as subst makes one,
+        # and a link standing for its parent as a junction does.
+        cases = [("8.3 short name", "C:\\____~XAS\\QUOR~ZJ4", None),
+                 ("a second drive letter", "S:\\Quorrel 应用", ("dosdevices/s:", "drive_c/安装 目录")),
+                 ("a linked folder", "C:\\链接\\Quorrel 应用", ("drive_c/链接", "drive_c/安装 目录"))]
+        for name, alias, link in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.assertEqual(self.setup(self.v1, folder=CHINESE_DIR), 0)
+                for relative in kept:
+                    (self.host(CHINESE_DIR) / relative).parent.mkdir(parents=True, exist_ok=True)
+                    (self.host(CHINESE_DIR) / relative).write_bytes(b"kept\n")
+                if link:
+                    (self.prefix / link[0]).symlink_to(self.prefix / link[1])
+                self.assertEqual(self.setup(self.v2, folder=alias), 0)
+                self.assertEqual(self.files(CHINESE_DIR), sorted(INSTALLED + kept))
+                for relative in kept:
+                    self.assertEqual((self.host(CHINESE_DIR) / relative).read_bytes(), b"kept\n")
+                self.assertEqual((self.host(CHINESE_DIR) / "apps" / "quorrel" / "VERSION").read_text(), "0.2.0\n")
+                # The folder is recorded as it was given this time.
+                self.assertEqual(self.uninstall_entry(), self.expected_entry(alias, "0.2.0"))
+
+    def test_the_finish_pages_run_through_the_silent_switch_starts_the_application_in_its_folder(self):
+        # /RUN is the finish page's checked "Run Quorrel" for a setup that shows
+        # no pages; /S alone starts nothing.
+        self.world = World(self.work, international=True, domestic=False)
+        env = self.world.merged_env({"KESTROVA_STANDIN_EXIT": "0", "KESTROVA_STANDIN_RECORD_CWD": "1"})
+        data = self.host(DEFAULT_DIR) / ".kestrova"
+        with self.subTest("/S"):
+            self.assertEqual(self.setup(self.v1, env=env), 0)
+            self.assertEqual(self.world.records(), [])
+            self.assertFalse(data.exists())
+        with self.subTest("/S /RUN"):
+            self.assertEqual(self.setup(self.v2, "/RUN", env=env), 0)
+            records = self.world.records()
+            self.assertEqual([(r["program"], r["args"][0]) for r in records if "program" in r][-1], ("python", "-m"))
+            self.assertEqual([r for r in records if "cwd" in r], [{"cwd": DEFAULT_DIR}])
+            self.assertTrue((data / "quorrel" / "venv" / "app.stamp").is_file())
 
     def test_a_config_file_is_copied_kept_by_an_upgrade_and_replaced_when_given(self):
         first, second = self.work / "a.toml", self.work / "b b.toml"
