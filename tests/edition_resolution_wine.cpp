@@ -124,6 +124,9 @@ TEST(ResolveEdition, EnvironmentVariable) {
     });
 }
 
+const std::string kNotUtf8Line1 =
+    "警告: kestrova.config.toml 不是 UTF-8 编码（第 1 行），[mirror] 表不会被读取，请另存为 UTF-8\n";
+
 TEST(ResolveEdition, ConfigFile) {
     run_cases({
         {"double-quoted CN with a comment", {}, "net = \"CN\"  # comment\n", "en\n", kBoth, false,
@@ -157,10 +160,14 @@ TEST(ResolveEdition, ConfigFile) {
          "en\n"},
         {"a BOM not at the start is text", {}, "net = \xEF\xBB\xBF" "en\n", std::nullopt, kOnlyCn, true,
          NetEdition::Domestic, config_warning("\xEF\xBB\xBF" "en") + kProbeCnLine, "cn\n"},
-        {"invalid UTF-8 elsewhere is harmless", {}, "# \xFF\xFE\nnet = en\n", std::nullopt, kBoth, false,
-         NetEdition::International, kConfigEnLine, std::nullopt},
+        // A file in a local code page is named once; its net line is read as before.
+        {"invalid UTF-8 elsewhere: the line still counts", {}, "# \xFF\xFE\nnet = en\n", std::nullopt, kBoth,
+         false, NetEdition::International, kNotUtf8Line1 + kConfigEnLine, std::nullopt},
         {"invalid UTF-8 in the value shows U+FFFD", {}, "net = \xC3\n", std::nullopt, kOnlyCn, true,
-         NetEdition::Domestic, config_warning("\xEF\xBF\xBD") + kProbeCnLine, "cn\n"},
+         NetEdition::Domestic, kNotUtf8Line1 + config_warning("\xEF\xBF\xBD") + kProbeCnLine, "cn\n"},
+        {"UTF-16 is named and not read", {}, std::string("\xFF\xFEn\0e\0t\0=\0e\0n\0", 14), std::nullopt,
+         kOnlyCn, true, NetEdition::Domestic,
+         "警告: kestrova.config.toml 是 UTF-16 编码（需要 UTF-8），已忽略\n" + kProbeCnLine, "cn\n"},
         {"last line without a line feed counts", {}, "x = 1\nnet = en", std::nullopt, kBoth, false,
          NetEdition::International, kConfigEnLine, std::nullopt},
         {"a table header does not hide the key", {}, "[tool.other]\nnet = \"en\"\n", std::nullopt, kBoth, false,

@@ -168,7 +168,8 @@ bool same_origin(const CrackedUrl& a, const CrackedUrl& b) {
 
 // The URL as requested, without user info: what a relative Location is resolved against.
 std::string request_url(const CrackedUrl& c) {
-    const bool literal = c.host.find(L':') != std::wstring::npos;
+    // An IPv6 literal needs its brackets back, whether the cut kept them or not.
+    const bool literal = c.host.find(L':') != std::wstring::npos && !c.host.starts_with(L'[');
     std::wstring url = std::wstring(c.secure ? L"https://" : L"http://") + (literal ? L"[" : L"") + c.host +
                        (literal ? L"]" : L"") + L":" + std::to_wstring(c.port) + c.path;
     return to_utf8(url);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -170,7 +171,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             console += "警告: 无法识别 KESTROVA_NET=" + escaped(v) + "（可选 auto|cn|en），已忽略\n";
         }
     }
+    // TOML is UTF-8: a UTF-16 file (by its mark) is named and not read; other
+    // text that is not UTF-8 is named with its first such line, and its net
+    // line still counts.
+    bool utf16 = false;
     if (!edition && config) {
+        std::string_view bytes = *config;
+        utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+        if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+        if (utf16) {
+            console += "警告: kestrova.config.toml 是 UTF-16 编码（需要 UTF-8），已忽略\n";
+        } else if (!is_valid_utf8(bytes)) {
+            std::size_t line = 1;
+            for (std::size_t i = 0;; ++line) {
+                const std::size_t end = bytes.find('\n', i);
+                if (!is_valid_utf8(bytes.substr(i, end == std::string_view::npos ? end : end - i))) break;
+                i = end + 1;
+            }
+            console += "警告: kestrova.config.toml 不是 UTF-8 编码（第 " + std::to_string(line) +
+                       " 行），[mirror] 表不会被读取，请另存为 UTF-8\n";
+        }
+    }
+    if (!edition && config && !utf16) {
         if (auto raw = config_net_value(*config)) {
             std::string v = normalized(*raw);
             if ((edition = choice(v))) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,17 @@ void round_trip(FuzzedDataProvider& in) {
         std::swap(lines[i - 1], lines[in.ConsumeIntegralInRange<std::size_t>(0, i - 1)]);
     }
     std::string file = in.ConsumeBool() ? "\xEF\xBB\xBF" : "";
-    file += "# settings" + nl + "[network]" + nl + "net = \"en\"" + nl + nl + "[ mirror ]" + blank + "# ours" + nl;
+    file += "# settings" + nl + "[network]" + nl;
+    // Values of other tables that run over lines and hold the table's header
+    // or a `net` line as text: none of it is read.
+    static const char* const kOverLines[] = {
+        "notes = \"\"\"\n[mirror]\nnet = \"cn\"\n\"\"\"",
+        "notes = \'\'\'\n[mirror]\nuv = 1\n\'\'\'\'",
+        "pkgs = [\n  [\"mirror\", 1], # ]\n  [\"mirror\"],\n  { a = \"]\" },\n]",
+    };
+    const std::size_t over = in.ConsumeIntegralInRange<std::size_t>(0, std::size(kOverLines));
+    if (over < std::size(kOverLines)) file += kOverLines[over] + nl;
+    file += "net = \"en\"" + nl + nl + "[ mirror ]" + blank + "# ours" + nl;
     for (const auto& line : lines) file += blank + line + nl;
     if (in.ConsumeBool()) file += "[tools]" + nl + "uv = 1" + nl;
 
