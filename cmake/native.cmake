@@ -56,6 +56,7 @@ set(KESTROVA_WINDOWS_ONLY_TESTS
   file_replace_test     # rename and delete semantics of the real file system
   internet_settings_test  # the registry
   sha256_test           # CNG
+  update_signature_test # CNG
   shared_directory_test   # access lists and owners
   source_stamp_test)    # a file held open with no sharing
 file(GLOB KESTROVA_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
