@@ -59,7 +59,7 @@ TEST(P256SignatureFromDer, RefusesEverythingElse) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"empty", ""},
         {"not a sequence", "\x31\x06\x02\x01\x01\x02\x01\x01"},
-        {"length past the end", sequence({1}, {1}) + "\x00"},
+        {"a byte after the sequence", sequence({1}, {1}) + std::string(1, '\0')},
         {"trailing byte inside", bytes({0x30, 0x07, 0x02, 0x01, 0x01, 0x02, 0x01, 0x01, 0x00})},
         {"long-form length", bytes({0x30, 0x81, 0x06, 0x02, 0x01, 0x01, 0x02, 0x01, 0x01})},
         {"negative r", sequence({0x80}, {1})},

@@ -8,6 +8,7 @@
 #include "bootstrap/provisioning.hpp"
 #include "bootstrap/python_env.hpp"
 #include "bootstrap/run_effects.hpp"
+#include "bootstrap/update_part.hpp"
 #include "bootstrap/uv_download.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
@@ -44,6 +45,10 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
     s.shared_base_dir = pick_shared_dir(s.data_dir, L"kestrova-shared", L"shared", kSharedBaseHint);
     // Every later path comes from here, no file access.
     s.layout = make_run_layout(s.data_dir, s.shared_base_dir);
+    // A staged update newer than the shipped application stands in for it.
+    const std::wstring shipped_dir = s.app_dir;
+    AppInUse in_use{s.app_dir, std::nullopt, {}};
+    if (parts.updates) s.app_dir = (in_use = parts.updates->choose(shipped_dir, s.data_dir)).app_dir;
 
     // 5. Network edition; both sets are fixed once decided. With a bundle the
     // decision waits for the first step that needs the network; behind a
@@ -92,15 +97,25 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
         if (auto venv = ensure_venv(uv, s.layout); !venv) return std::unexpected(std::move(venv.error()));
 
         // 11. Dependencies, whether or not the venv was just created.
-        if (auto deps = ensure_dependencies(uv, s.app_dir, s.layout, stamp); !deps) {
-            return std::unexpected(std::move(deps.error()));
+        Status deps = ensure_dependencies(uv, s.app_dir, s.layout, stamp);
+        // A staged version that will not install gives way in this same start.
+        while (!deps && parts.updates && in_use.staged) {
+            in_use = parts.updates->fall_back(in_use, deps.error(), shipped_dir, s.data_dir);
+            s.app_dir = in_use.app_dir;
+            deps = ensure_dependencies(uv, s.app_dir, s.layout);
         }
+        if (!deps) return std::unexpected(std::move(deps.error()));
         // The application may run for hours; another start need not wait for it.
         provisioning.reset();
     }
 
     // 12. Version text (never fails, prints nothing).
     s.version = read_app_version(s.app_dir);
+
+    if (parts.updates) {
+        parts.updates->note(in_use, s.data_dir);
+        parts.updates->before_launch(s.executable_dir, s.data_dir, in_use);
+    }
 
     // 13. Launch; its result is the result of the whole sequence.
     return launch_gui(s.layout, s.version, effects, parts);
