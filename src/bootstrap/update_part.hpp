@@ -4,7 +4,7 @@
 // behind them and starts no thread.
 #include <string>
 
-#include "bootstrap/update_start.hpp"
+#include "bootstrap/app_in_use.hpp"
 #include "conventions/launcher_error.hpp"
 
 struct UpdatePart {

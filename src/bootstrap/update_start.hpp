@@ -2,16 +2,10 @@
 // Which application folder a start runs when the build takes updates: the
 // shipped apps\<id>, or the newest staged version above it that has not
 // failed. The install folder is only read.
-#include <optional>
 #include <string>
 
+#include "bootstrap/app_in_use.hpp"
 #include "conventions/launcher_error.hpp"
-
-struct AppInUse {
-    std::wstring app_dir;
-    std::optional<std::wstring> staged;  // the staged folder's name when one is used
-    std::string version;                 // its VERSION text ("" when it has none)
-};
 
 // Chooses, removes staged versions the shipped one has caught up with, and
 // prints the update line when this start is the first to use a version.

@@ -5,6 +5,7 @@
 #if defined(KESTROVA_UPDATE_URLS) && defined(KESTROVA_UPDATE_KEYS)
 #include "bootstrap/update_part.hpp"
 #include "bootstrap/update_schedule.hpp"
+#include "bootstrap/update_start.hpp"
 
 namespace {
 
