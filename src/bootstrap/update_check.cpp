@@ -186,7 +186,7 @@ void run_update_check(const UpdateCheck& check) {
     if (!taken || !*taken) return say("另一个启动正在检查，已跳过");
     remove_partial_updates(check.updates_dir);
 
-    auto client = HttpClient::open(HttpSettings{.timeout_ms = kUpdateTimeoutMs});
+    auto client = HttpClient::open(HttpSettings{.proxy = {}, .max_redirects = 10, .timeout_ms = kUpdateTimeoutMs});
     if (!client) return say("失败: " + render_error_chain(client.error()));
     Fetcher fetcher{std::move(*client), ProxyResolver(system_proxy_ops())};
     for (const std::string& url : check.feed_urls) {

@@ -111,11 +111,6 @@ Status delete_file(const std::wstring& path) {
     return std::unexpected(last_os_error());
 }
 
-Status remove_directory(const std::wstring& path) {
-    if (!RemoveDirectoryW(extended_length_path(path).c_str())) return std::unexpected(last_os_error());
-    return {};
-}
-
 Status delete_by_handle(const std::wstring& path) {
     UniqueHandle h(CreateFileW(extended_length_path(path).c_str(), DELETE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
