@@ -46,9 +46,7 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
     // Every later path comes from here, no file access.
     s.layout = make_run_layout(s.data_dir, s.shared_base_dir);
     // A staged update newer than the shipped application stands in for it.
-    const std::wstring shipped_dir = s.app_dir;
-    AppInUse in_use{s.app_dir, std::nullopt, {}};
-    if (parts.updates) s.app_dir = (in_use = parts.updates->choose(shipped_dir, s.data_dir)).app_dir;
+    if (parts.updates) parts.updates->choose(s.app_dir, s.data_dir);
 
     // 5. Network edition; both sets are fixed once decided. With a bundle the
     // decision waits for the first step that needs the network; behind a
@@ -99,9 +97,7 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
         // 11. Dependencies, whether or not the venv was just created.
         Status deps = ensure_dependencies(uv, s.app_dir, s.layout, stamp);
         // A staged version that will not install gives way in this same start.
-        while (!deps && parts.updates && in_use.staged) {
-            in_use = parts.updates->fall_back(in_use, deps.error(), shipped_dir, s.data_dir);
-            s.app_dir = in_use.app_dir;
+        while (!deps && parts.updates && parts.updates->fall_back(deps.error(), s.app_dir)) {
             deps = ensure_dependencies(uv, s.app_dir, s.layout);
         }
         if (!deps) return std::unexpected(std::move(deps.error()));
@@ -112,10 +108,7 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
     // 12. Version text (never fails, prints nothing).
     s.version = read_app_version(s.app_dir);
 
-    if (parts.updates) {
-        parts.updates->note(in_use, s.data_dir);
-        parts.updates->before_launch(s.executable_dir, s.data_dir, in_use);
-    }
+    if (parts.updates) parts.updates->before_launch(s.executable_dir);
 
     // 13. Launch; its result is the result of the whole sequence.
     return launch_gui(s.layout, s.version, effects, parts);

@@ -44,7 +44,7 @@ struct Fetcher {
             return std::unexpected(refused("被重定向到非 https 地址: " + response->url()));
         }
         if (response->status() < 200 || response->status() > 299) {
-            return std::unexpected(refused(http_status_text(response->status())).with_context(url));
+            return std::unexpected(refused(http_status_text(response->status())).with_context("请求 " + url + " 失败"));
         }
         return response;
     }

@@ -9,11 +9,37 @@
 
 namespace {
 
-void before_launch(const std::wstring& exe_dir, const std::wstring& data_dir, const AppInUse& in_use) {
-    start_update_work(KESTROVA_UPDATE_URLS, KESTROVA_UPDATE_KEYS, exe_dir, data_dir, in_use.version);
+// One start of one launcher: the folders it chose, kept between the calls.
+struct StartState {
+    std::wstring shipped_dir;
+    std::wstring data_dir;
+    AppInUse in_use;
+};
+StartState& state() {
+    static StartState s;
+    return s;
 }
 
-constexpr UpdatePart kPart{&choose_app_in_use, &fall_back_from, &note_app_in_use, &before_launch};
+void choose(std::wstring& app_dir, const std::wstring& data_dir) {
+    state() = {app_dir, data_dir, choose_app_in_use(app_dir, data_dir)};
+    app_dir = state().in_use.app_dir;
+}
+
+bool fall_back(const LauncherError& error, std::wstring& app_dir) {
+    StartState& s = state();
+    if (!s.in_use.staged) return false;
+    s.in_use = fall_back_from(s.in_use, error, s.shipped_dir, s.data_dir);
+    app_dir = s.in_use.app_dir;
+    return true;
+}
+
+void before_launch(const std::wstring& exe_dir) {
+    const StartState& s = state();
+    note_app_in_use(s.in_use, s.data_dir);
+    start_update_work(KESTROVA_UPDATE_URLS, KESTROVA_UPDATE_KEYS, exe_dir, s.data_dir, s.in_use.version);
+}
+
+constexpr UpdatePart kPart{&choose, &fall_back, &before_launch};
 
 }  // namespace
 

@@ -15,3 +15,4 @@ kestrova_add_launcher(QuorrelUpdateE2E ${E2E_HOSTS} ${KESTROVA_TEST_APP} PRODUCT
   UPDATE_URLS "https://localhost:47448/missing/update.toml" "https://localhost:47448/feed/update.toml"
   UPDATE_KEYS ${UPDATE_TEST_KEYS}/team.pub)
 add_dependencies(QuorrelUpdateE2E_catalogue e2e_uv_archive)
+kestrova_add_e2e(test_updates.py LOCKS drive_G loopback_servers TIMEOUT 900)
