@@ -46,7 +46,7 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
     // Every later path comes from here, no file access.
     s.layout = make_run_layout(s.data_dir, s.shared_base_dir);
     // A staged update newer than the shipped application stands in for it.
-    if (parts.updates) parts.updates->choose(s.app_dir, s.data_dir);
+    if (parts.updates) parts.updates->choose(s.app_dir, s.layout);
 
     // 5. Network edition; both sets are fixed once decided. With a bundle the
     // decision waits for the first step that needs the network; behind a

@@ -40,8 +40,10 @@ struct Fetcher {
         if (!response) return std::unexpected(std::move(response.error()).with_context("请求 " + url + " 失败"));
         // Every hop stays on TLS: the archive's digest is signed, the feed
         // is, but what answered is shown and trusted as the team's server.
-        if (!ascii_lower(response->url()).starts_with("https://")) {
-            return std::unexpected(refused("被重定向到非 https 地址: " + response->url()));
+        // The client names the URL that answered only after a redirect.
+        const std::string answered = response->url().empty() ? url : response->url();
+        if (!ascii_lower(answered).starts_with("https://")) {
+            return std::unexpected(refused("被重定向到非 https 地址: " + answered));
         }
         if (response->status() < 200 || response->status() > 299) {
             return std::unexpected(refused(http_status_text(response->status())).with_context("请求 " + url + " 失败"));

@@ -6,6 +6,7 @@
 #include "bootstrap/update_part.hpp"
 #include "bootstrap/update_schedule.hpp"
 #include "bootstrap/update_start.hpp"
+#include "storage/file_replace.hpp"
 
 namespace {
 
@@ -13,6 +14,7 @@ namespace {
 struct StartState {
     std::wstring shipped_dir;
     std::wstring data_dir;
+    std::wstring stamp_file;
     AppInUse in_use;
 };
 StartState& state() {
@@ -20,8 +22,8 @@ StartState& state() {
     return s;
 }
 
-void choose(std::wstring& app_dir, const std::wstring& data_dir) {
-    state() = {app_dir, data_dir, choose_app_in_use(app_dir, data_dir)};
+void choose(std::wstring& app_dir, const RunLayout& layout) {
+    state() = {app_dir, layout.data_dir, layout.stamp_file, choose_app_in_use(app_dir, layout.data_dir)};
     app_dir = state().in_use.app_dir;
 }
 
@@ -29,6 +31,7 @@ bool fall_back(const LauncherError& error, std::wstring& app_dir) {
     StartState& s = state();
     if (!s.in_use.staged) return false;
     s.in_use = fall_back_from(s.in_use, error, s.shipped_dir, s.data_dir);
+    remove_file_quietly(s.stamp_file);
     app_dir = s.in_use.app_dir;
     return true;
 }

@@ -20,6 +20,8 @@ FEED_URL = f"https://localhost:{PORT}/feed/update.toml"
 MISSING_URL = f"https://localhost:{PORT}/missing/update.toml"
 PREFERENCE = tagged("网络偏好: 国际（环境变量 KESTROVA_NET）")
 EN_DEPS = "使用国际网络安装依赖 ..."
+# The same folder zips to the same bytes.
+FIXED_TIME = (1980, 1, 1, 0, 0, 0)
 LOCK = ("quorrel-extra==1.0 \\\n    --hash=sha256:" + "0" * 64 + "\n")
 
 
@@ -38,9 +40,9 @@ def app_zip(version, extra=None, drop=()):
             rel = path.relative_to(base).as_posix()
             if rel in drop:
                 continue
-            z.writestr(rel, f"{version}\n".encode() if rel == "VERSION" else path.read_bytes())
+            z.writestr(zipfile.ZipInfo(rel, FIXED_TIME), f"{version}\n".encode() if rel == "VERSION" else path.read_bytes())
         for name, data in (extra or {}).items():
-            z.writestr(zipfile.ZipInfo(name), data)
+            z.writestr(zipfile.ZipInfo(name, FIXED_TIME), data)
     return out.getvalue()
 
 
@@ -130,8 +132,9 @@ class UpdatesTest(ScenarioTest):
         self.world.records()
 
         second = self.run_launcher()
-        self.assertEqual(second.stderr.decode("utf-8"), PREFERENCE + tagged(
-            "应用已更新: 0.1.0 → 0.2.0", DEPS_BANNER, EN_DEPS, DEPS_DONE))
+        # The folder is chosen first, before the network is.
+        self.assertEqual(second.stderr.decode("utf-8"), tagged("应用已更新: 0.1.0 → 0.2.0") + PREFERENCE + tagged(
+            DEPS_BANNER, EN_DEPS, DEPS_DONE))
         records = self.world.records()
         self.assertEqual(records[0]["args"][4], self.install.drive.win(self.updates / "0.2.0"))
         self.assertEqual(records[-1]["KESTROVA_APP_VERSION"], "0.2.0")
@@ -163,7 +166,8 @@ class UpdatesTest(ScenarioTest):
         start = self.run_launcher(KESTROVA_STANDIN_FAIL="pip sync@:1")
         self.assertEqual(start.code, 0)
         err = start.stderr.decode("utf-8")
-        self.assertTrue(err.startswith(PREFERENCE + tagged("应用已更新: 0.1.0 → 0.2.0", DEPS_BANNER, EN_DEPS)), err)
+        self.assertTrue(err.startswith(tagged("应用已更新: 0.1.0 → 0.2.0") + PREFERENCE + tagged(DEPS_BANNER, EN_DEPS)),
+                        err)
         self.assertIn(tagged("更新 0.2.0 安装失败，继续使用 0.1.0"), err)
         self.assertTrue(err.endswith(tagged(DEPS_BANNER, EN_DEPS, DEPS_DONE)), err)
         self.assertEqual(self.app_run()[0]["KESTROVA_APP_VERSION"], "0.1.0")
@@ -214,14 +218,18 @@ class UpdatesTest(ScenarioTest):
                 (self.updates / "0.2.0.zip.partial").write_bytes(b"half")
                 self.feed.publish("0.2.0", **kw)
                 err = self.check_now()
-                lines = err.splitlines()
+                self.assertTrue(err.startswith(PREFERENCE), err)
+                lines = err[len(PREFERENCE):].splitlines()
                 self.assertEqual(lines[0], f"更新检查: {MISSING_URL}")
+                self.assertEqual(lines[1], f"更新检查: 失败: 请求 {MISSING_URL} 失败: HTTP 404 Not Found")
                 self.assertEqual(lines[2], f"更新检查: {FEED_URL}")
                 if why is not None:
                     self.assertEqual(lines[3], f"更新检查: 失败: {why}")
                 else:
                     self.assertTrue(lines[3].startswith("更新检查: 失败: "), lines[3])
-                self.assertEqual(self.staged(), ["check.lock"])
+                # The start noted the version it runs; nothing else stays.
+                self.assertEqual(self.staged(), ["check.lock", "in-use"])
+                self.assertEqual((self.updates / "in-use").read_bytes(), b"0.1.0")
                 self.assertEqual(self.app_run()[0]["KESTROVA_APP_VERSION"], "0.1.0")
 
     def test_the_same_or_a_lower_version_changes_nothing(self):
