@@ -232,6 +232,33 @@ class UpdatesTest(ScenarioTest):
                 self.assertEqual((self.updates / "in-use").read_bytes(), b"0.1.0")
                 self.assertEqual(self.app_run()[0]["KESTROVA_APP_VERSION"], "0.1.0")
 
+    def test_a_read_only_install_updates_too(self):
+        # Program Files for a standard user: a read-only bind mount inside the
+        # sandbox's mount namespace; the data goes under LOCALAPPDATA.
+        install = e2e_install(self.drive, name="只读", exe=UPDATE_EXE)
+        subprocess.run(["mount", "--bind", str(install.path), str(install.path)], check=True)
+        self.addCleanup(subprocess.run, ["umount", str(install.path)], check=True)
+        subprocess.run(["mount", "-o", "remount,bind,ro", str(install.path), str(install.path)], check=True)
+        local = self.drive.root / "local"
+        local.mkdir()
+        before = sorted(p.relative_to(install.path) for p in install.path.rglob("*"))
+
+        def run(**env):
+            result = self.world.run_with_parent(install, {"LOCALAPPDATA": self.drive.win(local)},
+                                                env={"KESTROVA_NET": "en", **env})
+            self.assertEqual(result.code, 0, result.stderr.decode("utf-8"))
+            return result.stderr.decode("utf-8")
+        run(KESTROVA_UPDATE="off")
+        self.feed.publish("0.2.0")
+        self.assertIn("更新检查: 已下载 0.2.0，下次启动时使用\n", run(KESTROVA_UPDATE="now"))
+        self.world.records()
+        self.assertIn(tagged("应用已更新: 0.1.0 → 0.2.0"), run())
+        self.assertEqual(self.app_run()[0]["KESTROVA_APP_VERSION"], "0.2.0")
+        (data,) = (local / "Kestrova").iterdir()
+        self.assertEqual(sorted(p.name for p in (data / "updates").iterdir()),
+                         ["0.2.0", "check.lock", "in-use", "last-check"])
+        self.assertEqual(sorted(p.relative_to(install.path) for p in install.path.rglob("*")), before)
+
     def test_the_same_or_a_lower_version_changes_nothing(self):
         for version in ("0.1.0", "0.0.9", "0.1.0.dev1"):
             with self.subTest(version):
