@@ -10,7 +10,7 @@ import time
 import unittest
 import zipfile
 
-from harness import BUILD_DIR, SAMPLE_APPS
+from harness import BUILD_DIR, SAMPLE_APPS, SOURCE_DIR
 from scenario import CERT, DEPS_BANNER, DEPS_DONE, ScenarioTest, e2e_install, hs, tagged
 
 UPDATE_EXE = BUILD_DIR / "tests" / "QuorrelUpdateE2E.exe"
@@ -147,6 +147,21 @@ class UpdatesTest(ScenarioTest):
     def drive_win_of(self, host_path):
         # The hold file lies in the build tree, which Wine sees under Z:.
         return "Z:" + str(host_path).replace("/", "\\")
+
+    def test_the_team_tool_output_is_taken(self):
+        # scripts/make-update-feed.py, as the update_feed target runs it.
+        app = self.world.workdir / "app-0.2.0"
+        shutil.copytree(SAMPLE_APPS / "quorrel", app)
+        (app / "VERSION").write_bytes(b"0.2.0\n")
+        out = self.world.workdir / "update"
+        subprocess.run(["python3", str(SOURCE_DIR / "scripts" / "make-update-feed.py"), "--app", str(app), "--app-id",
+                        "quorrel", "--version", "0.2.0", "--key", str(KEYS / "team.key"), "--out", str(out)],
+                       check=True, stdout=subprocess.DEVNULL)
+        self.assertEqual(sorted(p.name for p in out.iterdir()),
+                         ["quorrel-0.2.0.zip", "update.toml", "update.toml.sig"])
+        self.feed.routes = {f"/feed/{p.name}": hs.serve_bytes(p.read_bytes()) for p in out.iterdir()}
+        self.assertIn("更新检查: 已下载 0.2.0，下次启动时使用\n", self.check_now())
+        self.assertTrue((self.updates / "0.2.0" / "quorrel_app" / "__main__.py").is_file())
 
     def test_a_setup_upgrade_wins_over_a_staged_version(self):
         self.feed.publish("0.2.0")
