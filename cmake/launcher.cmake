@@ -6,6 +6,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/app_identity.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/app_version.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/floors.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/company_mirror.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/update_feed.cmake)
 # Only the launchers search System32 alone for DLLs; test programs keep the
 # usual order (the planted-DLL test needs a program that does).
 add_library(kestrova_dll_search OBJECT ${CMAKE_SOURCE_DIR}/src/platform/dll_search.cpp)
@@ -30,7 +31,7 @@ add_custom_target(kestrova_delay_libs DEPENDS ${KESTROVA_DELAY_LIBS})
 # user32 only for launchers with the windowed failure notice.
 list(POP_BACK KESTROVA_DELAY_LIBS KESTROVA_USER32_DELAY_LIB)
 
-kestrova_add_floors(kestrova EXCLUDE "/(main|main_with_notice|catalogue_hosts|stack_guard|dll_search)\\.cpp$")
+kestrova_add_floors(kestrova EXCLUDE "/(main|main_with_notice|catalogue_hosts|update_variant|stack_guard|dll_search)\\.cpp$")
 add_dependencies(kestrova_platform kestrova_delay_libs)
 target_link_libraries(kestrova_platform PUBLIC ${KESTROVA_DELAY_LIBS} delayimp advapi32)
 target_link_libraries(kestrova_storage PUBLIC z)
@@ -49,7 +50,8 @@ target_link_libraries(kestrova_core INTERFACE kestrova_bootstrap)
 #                       APP_ID id APP_NAME name APP_MODULE module [PRODUCT_VERSION text]
 #                       [OUTPUT_NAME file] [EXTRA_UV_ROOTS list | EXTRA_UV_ROOTS_HEADER file]
 #                       [MIRROR_UV_BASES list MIRROR_INDEX url MIRROR_PYTHON url
-#                        [MIRROR_LABEL text] [MIRROR_FALLBACK bool]])
+#                        [MIRROR_LABEL text] [MIRROR_FALLBACK bool]]
+#                       [UPDATE_URLS list UPDATE_KEYS pem files])
 # Defines <name>_catalogue (an object library) and <name> (the executable, named
 # OUTPUT_NAME, else <name>).
 # SHA256_HEADER names a header, generated at build time, that defines
@@ -59,10 +61,13 @@ target_link_libraries(kestrova_core INTERFACE kestrova_bootstrap)
 # beside its own; EXTRA_UV_ROOTS_HEADER names a header, generated at build
 # time, that defines KESTROVA_EXTRA_UV_ROOTS as such a list in a string.
 # MIRROR_*: a company's own set, tried first (cmake/company_mirror.cmake).
+# UPDATE_*: the signed feed and the keys it is checked with
+# (cmake/update_feed.cmake); without both the exe holds no update code.
 function(kestrova_add_launcher name)
-  cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;PRODUCT_VERSION;OUTPUT_NAME;EXTRA_UV_ROOTS_HEADER;MIRROR_INDEX;MIRROR_PYTHON;MIRROR_LABEL;MIRROR_FALLBACK" "EXTRA_UV_ROOTS;MIRROR_UV_BASES")
+  cmake_parse_arguments(PARSE_ARGV 1 K "" "GITHUB;PROXY1;PROXY2;MIRROR;PYPI;SHA256;SHA256_HEADER;PROBE_PORT;APP_ID;APP_NAME;APP_MODULE;PRODUCT_VERSION;OUTPUT_NAME;EXTRA_UV_ROOTS_HEADER;MIRROR_INDEX;MIRROR_PYTHON;MIRROR_LABEL;MIRROR_FALLBACK" "EXTRA_UV_ROOTS;MIRROR_UV_BASES;UPDATE_URLS;UPDATE_KEYS")
   kestrova_app_identity_source(${name} "${K_APP_ID}" "${K_APP_NAME}" "${K_APP_MODULE}" identity_source)
-  add_library(${name}_catalogue OBJECT ${CMAKE_SOURCE_DIR}/src/network/catalogue_hosts.cpp ${identity_source})
+  add_library(${name}_catalogue OBJECT ${CMAKE_SOURCE_DIR}/src/network/catalogue_hosts.cpp
+              ${CMAKE_SOURCE_DIR}/src/bootstrap/update_variant.cpp ${identity_source})
   target_link_libraries(${name}_catalogue PUBLIC kestrova_core)
   target_compile_definitions(${name}_catalogue PRIVATE
     KESTROVA_GITHUB_HOST="${K_GITHUB}"
@@ -75,6 +80,16 @@ function(kestrova_add_launcher name)
                                       "${K_MIRROR_LABEL}" "${K_MIRROR_FALLBACK}")
   if(company)
     target_compile_definitions(${name}_catalogue PRIVATE ${company})
+  endif()
+  if(NOT DEFINED K_PRODUCT_VERSION)
+    set(update_version "${KESTROVA_FILE_VERSION}")
+  else()
+    set(update_version "${K_PRODUCT_VERSION}")
+  endif()
+  kestrova_update_definitions(updates "${K_UPDATE_URLS}" "${K_UPDATE_KEYS}" "${update_version}"
+                              ${CMAKE_BINARY_DIR}/update-keys/${name})
+  if(updates)
+    target_compile_definitions(${name}_catalogue PRIVATE ${updates})
   endif()
   if(K_SHA256_HEADER)
     target_sources(${name}_catalogue PRIVATE ${K_SHA256_HEADER})

@@ -57,6 +57,7 @@ set(KESTROVA_WINDOWS_ONLY_TESTS
   internet_settings_test  # the registry
   provision_locks_test  # the same, between the launcher's two locks
   sha256_test           # CNG
+  update_signature_test # CNG
   shared_directory_test   # access lists and owners
   source_stamp_test     # a file held open with no sharing
   volume_facts_test)    # the volumes of the Wine prefix

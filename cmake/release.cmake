@@ -91,3 +91,16 @@ else()
     COMMENT "Release archive and SHA256SUMS in ${KESTROVA_DIST_DIR}"
     VERBATIM)
 endif()
+
+# update_feed: dist/update/ holds the application folder as it ships, the
+# feed naming it and the feed's signature, ready to upload beside each other
+# at the URLs the launcher checks. The private key stays where it is.
+if(NOT KESTROVA_UPDATE_SIGNING_KEY STREQUAL "")
+  find_program(KESTROVA_OPENSSL openssl REQUIRED)
+  add_custom_target(update_feed
+    COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make-update-feed.py --app ${KESTROVA_APP_SOURCE_DIR}
+            --app-id ${KESTROVA_APP_ID} --version ${KESTROVA_APP_VERSION} --key ${KESTROVA_UPDATE_SIGNING_KEY}
+            --out ${KESTROVA_DIST_DIR}/update --openssl ${KESTROVA_OPENSSL} ${KESTROVA_EXCLUDE_ARGS}
+    COMMENT "${KESTROVA_DIST_DIR}/update: the signed feed of ${KESTROVA_APP_NAME} ${KESTROVA_APP_VERSION}"
+    VERBATIM)
+endif()

@@ -8,6 +8,7 @@
 #include "bootstrap/provisioning.hpp"
 #include "bootstrap/python_env.hpp"
 #include "bootstrap/run_effects.hpp"
+#include "bootstrap/update_part.hpp"
 #include "bootstrap/uv_download.hpp"
 #include "conventions/paths.hpp"
 #include "conventions/utf.hpp"
@@ -44,6 +45,8 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
     s.shared_base_dir = pick_shared_dir(s.data_dir, L"kestrova-shared", L"shared", kSharedBaseHint);
     // Every later path comes from here, no file access.
     s.layout = make_run_layout(s.data_dir, s.shared_base_dir);
+    // A staged update newer than the shipped application stands in for it.
+    if (parts.updates) parts.updates->choose(s.app_dir, s.layout);
 
     // 5. Network edition; both sets are fixed once decided. With a bundle the
     // decision waits for the first step that needs the network; behind a
@@ -98,15 +101,20 @@ Result<std::int32_t> run_bootstrap(ReportPlace& report, const LauncherParts& par
         if (auto venv = ensure_venv(uv, s.layout); !venv) return std::unexpected(std::move(venv.error()));
 
         // 11. Dependencies, whether or not the venv was just created.
-        if (auto deps = ensure_dependencies(uv, s.app_dir, s.layout, stamp); !deps) {
-            return std::unexpected(std::move(deps.error()));
+        Status deps = ensure_dependencies(uv, s.app_dir, s.layout, stamp);
+        // A staged version that will not install gives way in this same start.
+        while (!deps && parts.updates && parts.updates->fall_back(deps.error(), s.app_dir)) {
+            deps = ensure_dependencies(uv, s.app_dir, s.layout);
         }
+        if (!deps) return std::unexpected(std::move(deps.error()));
         // The application may run for hours; another start need not wait for it.
         locks.release();
     }
 
     // 12. Version text (never fails, prints nothing).
     s.version = read_app_version(s.app_dir);
+
+    if (parts.updates) parts.updates->before_launch(s.executable_dir);
 
     // 13. Launch; its result is the result of the whole sequence.
     return launch_gui(s.layout, s.version, effects, parts);

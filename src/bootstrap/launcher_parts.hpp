@@ -26,6 +26,8 @@ private:
     Result<std::int32_t> (*call_)(const void*, const ChildProcess&);
 };
 
+struct UpdatePart;
+
 struct LauncherParts {
     // Runs the windowed application through `run` with its output kept in
     // layout.application_output_file, and shows its failure on `desktop`;
@@ -34,4 +36,10 @@ struct LauncherParts {
                                          const DesktopOps& desktop) = nullptr;
     // The desktop of a build that shows boxes; absent, the system's without.
     DesktopOps (*desktop)() = nullptr;
+    // Updates from the build's signed feed; absent, the shipped folder is
+    // the only one and nothing checks.
+    const UpdatePart* updates = nullptr;
 };
+
+// This launcher's update part, or null: chosen per build with its catalogue.
+extern const UpdatePart* const kUpdatePart;

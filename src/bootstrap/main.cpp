@@ -3,5 +3,6 @@
 #include "platform/process.hpp"
 
 int wmain() {
-    exit_process(run_entry([](ReportPlace& report) { return run_bootstrap(report); }));
+    exit_process(
+        run_entry([](ReportPlace& report) { return run_bootstrap(report, LauncherParts{.updates = kUpdatePart}); }));
 }

@@ -9,6 +9,11 @@
 // box.
 int wmain() {
     exit_process(
-        run_entry([](ReportPlace& report) { return run_bootstrap(report, kWindowedFailureNotice); },
+        run_entry(
+            [](ReportPlace& report) {
+                LauncherParts parts = kWindowedFailureNotice;
+                parts.updates = kUpdatePart;
+                return run_bootstrap(report, parts);
+            },
                   [](const FailureReportLines& report) { show_failure_report_when_alone(report, notice_desktop_ops()); }));
 }

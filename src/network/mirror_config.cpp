@@ -553,3 +553,48 @@ MirrorTableRead read_mirror_table(std::string_view bytes) {
     read.warnings = std::move(table.warnings);
     return read;
 }
+
+std::optional<std::vector<TomlEntry>> read_toml_table(std::string_view bytes, std::string_view name) {
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(bom)) bytes.remove_prefix(bom.size());
+    if (!is_valid_utf8(bytes)) return std::nullopt;
+    Cursor c(bytes);
+    std::vector<TomlEntry> entries;
+    bool inside = name.empty();
+    while (!c.done()) {
+        c.skip_blanks();
+        const std::string_view line = c.rest_of_line();
+        if (line.empty() || line.front() == '#') {
+            c.next_line();
+            continue;
+        }
+        if (line.front() == '[') {
+            auto header = header_name(trimmed_ascii(line));
+            if (!header && inside) return std::nullopt;
+            inside = header && *header == name && !line.starts_with("[[");
+            c.next_line();
+            continue;
+        }
+        if (!inside) {
+            c.next_line();
+            continue;
+        }
+        auto key = c.key();
+        c.skip_blanks();
+        if (!key || !c.take("=")) return std::nullopt;
+        c.skip_blanks();
+        auto value = c.value();
+        if (!value || !c.end_of_line()) return std::nullopt;
+        for (const auto& e : entries) {
+            if (e.key == *key) return std::nullopt;
+        }
+        TomlEntry e;
+        e.kind = static_cast<TomlEntry::Kind>(value->kind);
+        e.key = std::move(*key);
+        e.text = std::move(value->text);
+        e.flag = value->flag;
+        e.strings = std::move(value->strings);
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}

@@ -31,3 +31,17 @@ TableLine table_line(std::string_view trimmed_line);
 // Why a configured URL is refused; nothing when it is usable: http:// or
 // https://, a host, no white space or controls, user info over https only.
 std::optional<std::string_view> mirror_url_fault(std::string_view url);
+
+// One key of a plain table, read with the same TOML as [mirror].
+struct TomlEntry {
+    enum class Kind { String, Bool, Array, Other } kind = Kind::Other;
+    std::string key;
+    std::string text;                  // String; the raw token for Other
+    bool flag = false;                 // Bool
+    std::vector<std::string> strings;  // Array of strings
+};
+
+// The keys of the table `name` ("" for the keys before any header), in file
+// order; nothing when a line of that table is broken or a key repeats. The
+// bytes must be UTF-8 (a byte order mark is skipped).
+std::optional<std::vector<TomlEntry>> read_toml_table(std::string_view file_bytes, std::string_view name);

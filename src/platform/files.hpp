@@ -27,6 +27,8 @@ Status move_file_replace(const std::wstring& source, const std::wstring& target)
 Status rename_by_handle(const std::wstring& source, const std::wstring& target);
 // DeleteFileW.
 Status delete_file(const std::wstring& path);
+// RemoveDirectoryW: an empty directory, or a directory link itself.
+Status remove_directory(const std::wstring& path);
 // Delete through an open handle, POSIX semantics, read-only ignored.
 Status delete_by_handle(const std::wstring& path);
 

@@ -255,11 +255,13 @@ Result<ZipArchive> ZipArchive::open(File& file) {
             return std::unexpected(invalid("Invalid Central Directory header"));
         }
         ZipEntryInfo e;
+        e.made_by = u16(p + 4);
         e.flags = u16(p + 8);
         e.method = u16(p + 10);
         e.crc32 = u32(p + 16);
         e.compressed_size = u32(p + 20);
         e.uncompressed_size = u32(p + 24);
+        e.external_attributes = u32(p + 38);
         e.local_header_offset = u32(p + 42);
         e.name.assign(reinterpret_cast<const char*>(p + kCentralSize), name_len);
         bool offset_wide = false;

@@ -20,6 +20,8 @@ struct ZipEntryInfo {
     std::uint64_t compressed_size = 0;
     std::uint64_t uncompressed_size = 0;
     std::uint64_t local_header_offset = 0;  // from the start of the file
+    std::uint16_t made_by = 0;              // high byte: the system that wrote it
+    std::uint32_t external_attributes = 0;  // that system's file mode or attributes
 };
 
 class ZipEntryReader;
@@ -31,6 +33,7 @@ public:
     static Result<ZipArchive> open(File& file);
 
     std::size_t entry_count() const { return entries_.size(); }
+    const ZipEntryInfo& entry(std::size_t index) const { return entries_[index]; }
     // Validates the entry's local header and prepares decompression.
     Result<ZipEntryReader> open_entry(std::size_t index);
 

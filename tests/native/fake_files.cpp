@@ -159,6 +159,11 @@ Status delete_file(const std::wstring& path) {
     return {};
 }
 
+Status remove_directory(const std::wstring& path) {
+    if (!directory_at(path)) return std::unexpected(missing(path));
+    return delete_by_handle(path);
+}
+
 Status delete_by_handle(const std::wstring& path) {
     const Node* n = find(path);
     if (!n) return std::unexpected(missing(path));

@@ -5,6 +5,7 @@
 #include "platform/http_client.hpp"
 #include "platform/internet_settings.hpp"
 #include "platform/sha256.hpp"
+#include "platform/signature_check.hpp"
 #include "platform/tcp_probe.hpp"
 
 namespace {
@@ -57,4 +58,9 @@ Result<std::string> sha256_file_hex(const std::wstring&) { return std::unexpecte
 
 Status tcp_connect_probe(std::string_view, std::chrono::milliseconds) {
     return std::unexpected(unavailable("TCP"));
+}
+
+// No ECDSA here: nothing verifies.
+bool verify_p256(std::span<const std::uint8_t>, std::span<const std::uint8_t, 32>, std::span<const std::uint8_t, 64>) {
+    return false;
 }
