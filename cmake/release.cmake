@@ -98,7 +98,7 @@ endif()
 if(NOT KESTROVA_UPDATE_SIGNING_KEY STREQUAL "")
   find_program(KESTROVA_OPENSSL openssl REQUIRED)
   add_custom_target(update_feed
-    COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make-update-feed.py --app ${KESTROVA_APP_SOURCE_DIR}
+    COMMAND ${KESTROVA_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/release/make-update-feed.py --app ${KESTROVA_APP_SOURCE_DIR}
             --app-id ${KESTROVA_APP_ID} --version ${KESTROVA_APP_VERSION} --key ${KESTROVA_UPDATE_SIGNING_KEY}
             --out ${KESTROVA_DIST_DIR}/update --openssl ${KESTROVA_OPENSSL} ${KESTROVA_EXCLUDE_ARGS}
     COMMENT "${KESTROVA_DIST_DIR}/update: the signed feed of ${KESTROVA_APP_NAME} ${KESTROVA_APP_VERSION}"

@@ -149,7 +149,7 @@ class UpdatesTest(ScenarioTest):
         return "Z:" + str(host_path).replace("/", "\\")
 
     def test_the_team_tool_output_is_taken(self):
-        # scripts/make-update-feed.py, as the update_feed target runs it.
+        # scripts/release/make-update-feed.py, as the update_feed target runs it.
         app = self.world.workdir / "app-0.2.0"
         shutil.copytree(SAMPLE_APPS / "quorrel", app)
         (app / "VERSION").write_bytes(b"0.2.0\n")

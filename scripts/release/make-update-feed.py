@@ -10,7 +10,7 @@ import sys
 import zipfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "configure"))
 from app_folder import shipped_files  # noqa: E402
 
 # Fixed entry times: the same folder gives the same archive.
