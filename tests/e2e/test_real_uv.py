@@ -238,7 +238,7 @@ class RealUvStartsTest(RealUvTest):
                 self.drive.clear()
                 self.make_real_world()
                 install = self.real_install()
-                proxy = hs.ConnectProxy(proxies.CONNECT_PORT)
+                proxy = hs.ConnectProxy(proxies.CONNECT_PORT, any_loopback=True)
                 script = proxies.ScriptServer(proxies.DIRECT_SCRIPT)
                 try:
                     with internet_settings(settings):
