@@ -19,6 +19,11 @@ if(EXISTS "${KESTROVA_UV_WHEEL}")
   add_custom_target(real_uv_archive ALL DEPENDS ${REAL_UV_ARCHIVE})
   kestrova_add_launcher(QuorrelRealUv ${E2E_HOSTS} SHA256_HEADER ${REAL_UV_DIGEST_HEADER} ${KESTROVA_TEST_APP})
   add_dependencies(QuorrelRealUv_catalogue real_uv_archive python_standin pythonw_standin)
+  # The same launcher believing the test CA is among uv's roots (the header
+  # uv_trust.cmake makes): it leaves UV_SYSTEM_CERTS unset, and uv refuses.
+  kestrova_add_launcher(QuorrelRealUvKnownRoot ${E2E_HOSTS} SHA256_HEADER ${REAL_UV_DIGEST_HEADER} ${KESTROVA_TEST_APP}
+                        EXTRA_UV_ROOTS_HEADER ${CMAKE_CURRENT_BINARY_DIR}/e2e/test_root.h)
+  add_dependencies(QuorrelRealUvKnownRoot_catalogue real_uv_archive python_standin pythonw_standin)
 else()
   message(WARNING "no ${KESTROVA_UV_WHEEL}: run scripts/commands/install-deps.sh; e2e.test_real_uv will fail")
 endif()

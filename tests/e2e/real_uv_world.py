@@ -14,9 +14,11 @@ import html
 import io
 import json
 import os
+import secrets
 import shutil
 import subprocess
 import tarfile
+import tempfile
 from pathlib import Path
 
 from harness import SOURCE_DIR, WINE10, wine_env
@@ -38,10 +40,37 @@ PY_PATH = "/astral-sh/python-build-standalone/releases/download/" + f"{PY_RELEAS
 JSON_PATH = "/kestrova-tests/python-downloads.json"
 JSON_URL = f"https://localhost:{GITHUB}{JSON_PATH}"
 INDEX_ADDRESS = "127.0.0.2"
-# uv trusts exactly the test CA this way: under Wine 10 the Windows store
-# (UV_SYSTEM_CERTS) refuses a certificate without revocation data, which
-# Windows accepts (test_real_uv's trust cases).
-TEST_CA = {"SSL_CERT_FILE": win(CERT.parent / "trusted-ca.pem")}
+CRL_PORT = 47491
+KNOWN_ROOT_EXE = E2E_EXE.with_name("QuorrelRealUvKnownRoot.exe")
+
+
+def revocable_certificate(where, crl_url):
+    """A server certificate for the test hosts, signed by the test CA, that
+    names `crl_url` as its revocation list, and that list (DER, empty, signed
+    by the test CA). Wine's chain engine, which uv asks under
+    UV_SYSTEM_CERTS, refuses a certificate whose revocation it cannot check
+    (CERT_E_REVOCATION_FAILURE), so the real-uv servers carry this one."""
+    tls, where = CERT.parent, Path(where)
+    ca = ["-CA", str(tls / "trusted-ca.pem"), "-CAkey", str(tls / "trusted-ca.key")]
+    (where / "leaf.ext").write_text(
+        "subjectAltName=DNS:localhost,DNS:127.0.0.2,IP:127.0.0.2\nbasicConstraints=CA:FALSE\n"
+        "extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyEncipherment\n"
+        f"crlDistributionPoints=URI:{crl_url}\n")
+    (where / "ca.cnf").write_text(f"[ca]\ndefault_ca = test\n[test]\ndatabase = {where / 'index.txt'}\n"
+                                  f"crlnumber = {where / 'crlnumber'}\ndefault_md = sha256\ndefault_crl_days = 3650\n")
+    (where / "index.txt").write_text("")
+    (where / "crlnumber").write_text("01\n")
+
+    def openssl(*args):
+        subprocess.run(["openssl", *args], check=True, capture_output=True, cwd=where)
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout", "leaf.key", "-out", "leaf.csr")
+    openssl("x509", "-req", "-in", "leaf.csr", *ca, "-set_serial", "2", "-days", "3650", "-extfile", "leaf.ext",
+            "-out", "leaf.crt")
+    openssl("ca", "-gencrl", "-config", "ca.cnf", "-keyfile", ca[3], "-cert", ca[1], "-out", "crl.pem")
+    openssl("crl", "-in", "crl.pem", "-outform", "DER", "-out", "test.crl")
+    pem = where / "leaf.pem"
+    pem.write_bytes((where / "leaf.crt").read_bytes() + (where / "leaf.key").read_bytes())
+    return pem, (where / "test.crl").read_bytes()
 
 
 def python_archive():
@@ -109,6 +138,14 @@ def simple_index(wheels):
     return behave
 
 
+def crl_behaviour(path, crl):
+    def behave(handler, crl_path):
+        if crl_path == path:
+            return hs.status(200, crl, "application/pkix-crl")(handler, crl_path)
+        hs.status(404, b"Not Found")(handler, crl_path)
+    return behave
+
+
 def wine10(*command, timeout=120):
     """A command in the Wine 10 root (wineserver, wine reg ...); a server it
     starts keeps no pipe of ours open."""
@@ -121,7 +158,8 @@ class RealUvTest(ScenarioTest):
 
     @classmethod
     def setUpClass(cls):
-        missing = [p for p in (REAL_UV_EXE, REAL_UV_ARCHIVE, *(WHEELS / w for w in LOCKED)) if not p.exists()]
+        missing = [p for p in (REAL_UV_EXE, KNOWN_ROOT_EXE, REAL_UV_ARCHIVE, *(WHEELS / w for w in LOCKED))
+                   if not p.exists()]
         if missing:
             raise RuntimeError(f"missing {', '.join(map(str, missing))}: run scripts/commands/install-deps.sh, then build")
         wine10("wineserver", "-k")
@@ -129,33 +167,41 @@ class RealUvTest(ScenarioTest):
         wine10("wine", "wineboot", timeout=300)
         cls.python_archive = python_archive()
         cls.uv_archive = REAL_UV_ARCHIVE.read_bytes()
+        cls.certs = tempfile.mkdtemp(dir=E2E_EXE.parent)
+        # A path of its own each run: Wine keeps a fetched list in its cache,
+        # and the trust case counts the fetch.
+        cls.crl_path = f"/crl/{secrets.token_hex(8)}.crl"
+        cls.cert, cls.crl = revocable_certificate(cls.certs, f"http://127.0.0.1:{CRL_PORT}{cls.crl_path}")
 
     @classmethod
     def tearDownClass(cls):
         wine10("wineserver", "-k")
         wine10("wineserver", "-w")
+        shutil.rmtree(cls.certs, ignore_errors=True)
 
     def make_real_world(self, wheels=None, index=True):
-        world = self.make_world(international=True, archive=self.uv_archive)
+        world = self.make_world(international=True, archive=self.uv_archive, cert=self.cert)
         files = {UV_PATH + ASSET_SUFFIX: self.uv_archive, PY_PATH: self.python_archive,
                  JSON_PATH: downloads_json(hashlib.sha256(self.python_archive).hexdigest())}
         for server in world.servers.values():
             server.behaviour = github_behaviour(files)
         if wheels is None:
             wheels = {name: (WHEELS / name).read_bytes() for name in LOCKED}
-        world.index = hs.HttpsServer(443, str(CERT), simple_index(wheels), address=INDEX_ADDRESS) if index else None
+        world.index = hs.HttpsServer(443, str(self.cert), simple_index(wheels), address=INDEX_ADDRESS) if index else None
+        world.crl = hs.HttpsServer(CRL_PORT, None, crl_behaviour(self.crl_path, self.crl))
         world.env.update({"UV_PYTHON_DOWNLOADS_JSON_URL": JSON_URL, "KESTROVA_NET": "en"})
         original_close = world.close
 
         def close():
             if world.index:
                 world.index.stop()
+            world.crl.stop()
             original_close()
         world.close = close
         return world
 
-    def real_install(self, name=None):
-        install = e2e_install(self.drive, name=name, with_app=False, exe=REAL_UV_EXE)
+    def real_install(self, name=None, exe=REAL_UV_EXE):
+        install = e2e_install(self.drive, name=name, with_app=False, exe=exe)
         shutil.copytree(APP, install.app_dir)
         return install
 

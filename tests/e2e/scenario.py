@@ -113,13 +113,13 @@ class World:
     """Servers, probe targets and stand-in settings for one scenario."""
 
     def __init__(self, workdir, international=True, domestic=False, bases=(GITHUB, PROXY1, PROXY2),
-                 archive=None):
+                 archive=None, cert=CERT):
         self.workdir = Path(workdir)
         self.workdir.mkdir(parents=True, exist_ok=True)
         self.log = self.workdir / "standins.log"
         self.log.write_bytes(b"")
         data = archive if archive is not None else E2E_ARCHIVE.read_bytes()
-        self.servers = {port: hs.HttpsServer(port, str(CERT), serve_archive(data)) for port in bases}
+        self.servers = {port: hs.HttpsServer(port, str(cert), serve_archive(data)) for port in bases}
         self.probes = []
         if international:
             self.probes.append(ProbeTarget("127.0.0.2"))
