@@ -28,6 +28,8 @@ const VolumeFacts kWineD = volume(L"\\\\?\\Volume{d}\\", 0x0a, L"NTFS");
 const VolumeFacts kExfatE = volume(L"\\\\?\\Volume{e}\\", 0x0a, L"exFAT");
 const VolumeFacts kFat32E = volume(L"E:\\", 0x0a, L"FAT32");
 const VolumeFacts kReFsFlagged = volume(L"\\\\?\\Volume{r}\\", kHardLinkFlag, L"ReFS");
+// Wine's Z: (the host's root) answers with neither a file system nor flags.
+const VolumeFacts kNamelessZ = volume(L"Z:\\", 0, L"");
 // The same name with another serial: a clone of a volume, not the volume.
 const VolumeFacts kCloneD = {L"\\\\?\\Volume{d}\\", 8, kHardLinkFlag, L"NTFS"};
 
@@ -44,6 +46,8 @@ TEST(LinkModeTest, CopyWhereTheCacheAndTheVenvCannotShareAHardLink) {
         {"one NTFS volume", kNtfsD, kNtfsD, false, false},
         {"one NTFS volume as Wine reports it (no flag)", kWineD, kWineD, false, false},
         {"one volume that says it keeps hard links", kReFsFlagged, kReFsFlagged, false, false},
+        {"one volume that names no file system", kNamelessZ, kNamelessZ, false, false},
+        {"two volumes, one naming no file system", kNtfsC, kNamelessZ, false, true},
         {"two NTFS volumes", kNtfsC, kNtfsD, false, true},
         {"same name, another serial", kNtfsD, kCloneD, false, true},
         {"one exFAT stick", kExfatE, kExfatE, false, true},

@@ -21,7 +21,9 @@ LinkModeOps system_link_mode_ops() {
 }
 
 bool keeps_hard_links(const VolumeFacts& volume) {
-    return (volume.flags & kSupportsHardLinks) != 0 || volume.file_system == L"NTFS";
+    // A volume that names no file system (Wine's Z:, which maps the host's
+    // root) tells nothing: uv copies by itself where it must.
+    return (volume.flags & kSupportsHardLinks) != 0 || volume.file_system == L"NTFS" || volume.file_system.empty();
 }
 
 std::vector<std::wstring> link_mode_arguments(const LinkModeOps& ops, const std::wstring& cache_dir,

@@ -18,7 +18,7 @@ struct LinkModeOps {
 LinkModeOps system_link_mode_ops();
 
 // Whether a volume keeps hard links: NTFS always does (Wine reports NTFS
-// without the flag).
+// without the flag); one that names no file system counts as keeping them.
 bool keeps_hard_links(const VolumeFacts& volume);
 
 // What the dependency commands get: {"--link-mode=copy"} where the cache and
