@@ -10,7 +10,8 @@ set(py_name cpython-3.13.5+20250612-x86_64-pc-windows-msvc-install_only_stripped
 file(WRITE ${SCRATCH}/refused/uv-x86_64-pc-windows-msvc.zip "not the pinned asset")
 foreach(kind accepted offline wrong-python)
   file(WRITE ${SCRATCH}/${kind}/python/${py_tag}/${py_name} "x")
-  # The sample's build back-end, as a wheel whose METADATA can be read.
+  # A back-end's wheel, whose METADATA can be read: the sample builds with
+  # uv_build, which uv builds itself, so it serves nothing.
   file(MAKE_DIRECTORY ${SCRATCH}/${kind}/wheels)
   execute_process(COMMAND python3 -c "import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').writestr('setuptools-80.9.0.dist-info/METADATA', 'Name: setuptools\\nVersion: 80.9.0\\n')"
                           ${SCRATCH}/${kind}/wheels/setuptools-80.9.0-py3-none-any.whl COMMAND_ERROR_IS_FATAL ANY)
@@ -22,7 +23,7 @@ set(standin "-DKESTROVA_PYTHON_ARCHIVE=${py_tag}/${py_name},-DKESTROVA_PYTHON_AR
 # kind, extra arguments, expected exit (0 or 1), words the output must hold
 set(cases
   "refused|${standin}|1|KESTROVA_BUNDLE_DIR cannot be shipped: ${SCRATCH}/refused/uv-x86_64-pc-windows-msvc.zip: its SHA-256"
-  "accepted|${standin}|0|Bundle shipped beside the executable: ${SCRATCH}/accepted uv no Python 3.13.5 (20250612) wheels 0 for the application's requirements on CPython 3.13.14 on Windows x86-64, 1 for the build back-end"
+  "accepted|${standin}|0|Bundle shipped beside the executable: ${SCRATCH}/accepted uv no Python 3.13.5 (20250612) wheels 0 for the application's requirements on CPython 3.13.14 on Windows x86-64, 0 for the build back-end"
   "accepted|${standin}|0|CMake Warning at cmake/bundle.cmake"
   "accepted|${standin}|0|${SCRATCH}/accepted holds no uv-x86_64-pc-windows-msvc.zip: a first start downloads uv 0.11.28 (about 25 MB) from GitHub or its mirrors"
   "offline|${standin},-DKESTROVA_REQUIRE_OFFLINE=ON|1|KESTROVA_REQUIRE_OFFLINE is ON and ${SCRATCH}/offline holds no uv-x86_64-pc-windows-msvc.zip"

@@ -49,7 +49,9 @@ class PythonLinksTest(ScenarioTest):
             ["venv", "--clear", "--force", "--python", MANAGED + "\\python.exe", self.venv_win(install), NO_CONFIG]])
         self.assertEqual(uv[0][1:], (EN_INDEX, EN_PY_MIRROR))
         self.assertEqual([r["program"] for r in records][-1], "python")
-        self.assertEqual(sorted(p.name for p in self.python_dir().iterdir()), ["cpython-3.13.5-windows-x86_64-none"])
+        # uv's own lock file stays, as uv leaves it; no link folder.
+        self.assertEqual(sorted(p.name for p in self.python_dir().iterdir()),
+                         [".lock", "cpython-3.13.5-windows-x86_64-none"])
         cfg = (install.data_dir / "venv" / "pyvenv.cfg").read_bytes()
         self.assertTrue(cfg.startswith(f"home = {MANAGED}\n".encode()), cfg)
 
