@@ -211,6 +211,8 @@ TEST(ProxyResolution, AWorkerThatCannotStartIsAFailure) {
 TEST(ProxyResolution, UvIsKeptDirectWhereTheLauncherGoesDirectBesideTheFixedProxy) {
     const MirrorSet& set = mirror_set(NetEdition::Domestic);
     const Variables direct = {{L"NO_PROXY", L"*"}};
+    // The loopback index is an address, which uv's "*" does not cover.
+    const Variables index_direct = {{L"NO_PROXY", L"*," + to_wide(url_host(set.pypi_index_url))}};
     const Variables through_a = {{L"HTTPS_PROXY", L"http://a:1"}, {L"HTTP_PROXY", L"http://a:1"}};
     const std::string mirror = url_host(set.python_install_mirror_url);
     const std::string index = url_host(set.pypi_index_url);
@@ -229,10 +231,10 @@ TEST(ProxyResolution, UvIsKeptDirectWhereTheLauncherGoesDirectBesideTheFixedProx
          direct},
         {"Python step, both through the script's proxy", {mirror, index}, UvReach::PythonMirror, through_a},
         {"dependency step, the index direct, the mirror through the script's proxy", {mirror}, UvReach::Index,
-         direct},
+         index_direct},
         {"dependency step, the index through the script's proxy, the mirror direct", {index}, UvReach::Index,
          through_a},
-        {"a command that reaches nothing goes by the index", {}, UvReach::Nothing, direct},
+        {"a command that reaches nothing goes by the index", {}, UvReach::Nothing, index_direct},
         {"a command that reaches nothing, the index through the script's proxy", {index}, UvReach::Nothing,
          through_a},
     };
@@ -256,6 +258,30 @@ TEST(ProxyResolution, UvIsKeptDirectWhereTheLauncherGoesDirectBesideTheFixedProx
             if (const std::wstring* value = child_env(children.started[0], name)) seen.emplace_back(name, *value);
         }
         EXPECT_EQ(seen, c.uv);
+    }
+}
+
+// uv 0.11.28 takes NO_PROXY's "*" for host names only: a host written as an
+// address is named beside it, or uv would take the fixed proxy there.
+TEST(ProxyResolution, NoProxyNamesAHostWrittenAsAnAddress) {
+    const std::pair<const char*, const wchar_t*> cases[] = {
+        {"https://mirrors.example/simple", L"*"},
+        {"https://127.0.0.2/simple", L"*,127.0.0.2"},
+        {"https://10.1.2.3:8443/pypi/simple/", L"*,10.1.2.3"},
+        {"https://[::1]:8443/simple", L"*,::1"},
+        {"https://1.2.3/simple", L"*"},
+        {"https://256.1.1.1/simple", L"*"},
+        {"https://1.2.3.4.5/simple", L"*"},
+        {"https://1.2.3.4x/simple", L"*"},
+    };
+    for (const auto& [url, expected] : cases) {
+        SCOPED_TRACE(url);
+        FakeWindows windows;
+        windows.fixed = {true, "s:8", ""};
+        windows.automatic = {kScript, false};
+        windows.script = answers("");
+        ProxyResolver resolver(windows.ops());
+        EXPECT_EQ(resolver.uv_variables(url), (Variables{{L"NO_PROXY", expected}}));
     }
 }
 

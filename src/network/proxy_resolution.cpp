@@ -145,13 +145,36 @@ HttpProxy ProxyResolver::proxy_for(const std::string& url) {
     return *proxy;
 }
 
+namespace {
+
+// uv 0.11.28 matches NO_PROXY's "*" against host names only: a host given as
+// an address still takes the fixed proxy (seen under Wine 10), so it is named
+// as well, an IPv6 one without its brackets.
+std::wstring no_proxy_everywhere(const std::string& reached) {
+    const std::string_view host = authority_host(url_authority_text(reached));
+    if (host.size() > 2 && host.starts_with('[') && host.ends_with(']')) {
+        return L"*," + to_wide(host.substr(1, host.size() - 2));
+    }
+    int parts = 0;
+    for (std::size_t start = 0; start != std::string_view::npos; ++parts) {
+        const auto dot = host.find('.', start);
+        if (!is_digits(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start))) {
+            return L"*";
+        }
+        start = dot == std::string_view::npos ? dot : dot + 1;
+    }
+    return parts == 4 ? L"*," + to_wide(host) : L"*";
+}
+
+}  // namespace
+
 std::vector<std::pair<std::wstring, std::wstring>> ProxyResolver::uv_variables(const std::string& reached) {
     HttpProxy proxy = proxy_for(reached);
     if (proxy_variable_set(*variables_)) return {};
     if (proxy.server.empty()) {
         // A fixed proxy this client cannot use is still one uv may take.
         const bool fixed_on = !fixed().proxy.server.empty() || fixed().unusable.has_value();
-        if (variables_->empty() && fixed_on) return {{L"NO_PROXY", L"*"}};
+        if (variables_->empty() && fixed_on) return {{L"NO_PROXY", no_proxy_everywhere(reached)}};
         return {};
     }
     const std::wstring url = to_wide(proxy_url(proxy));

@@ -55,7 +55,8 @@ public:
     // of the launcher's environment: none when a proxy variable is set.
     // Without any variable uv takes the fixed proxy of the Internet Settings
     // itself (never a script): where the launcher goes direct to that host
-    // while that proxy is on, NO_PROXY=* keeps uv direct too.
+    // while that proxy is on, NO_PROXY=* keeps uv direct too (naming the host
+    // as well when it is an address, which uv's "*" does not cover).
     std::vector<std::pair<std::wstring, std::wstring>> uv_variables(const std::string& reached);
 
 private:

@@ -225,11 +225,10 @@ class RealUvStartsTest(RealUvTest):
         # (case, connection settings, user's variables, tunnels the proxy opened)
         cases = (
             ("the fixed proxy: the launcher and uv through it", fixed_only(), {}, uv_hosts),
-            # Only the Python mirror (localhost) stays off the proxy: the
-            # index, an address literal, still goes through it under
-            # NO_PROXY=* (seen with uv 0.11.28 under Wine 10; not yet mended).
-            ("a script answering DIRECT beside it: uv kept direct by NO_PROXY=*",
-             proxies.connection_settings(direct_script, proxies.PROXY), {}, [f"{INDEX_ADDRESS}:443"]),
+            # uv takes NO_PROXY's "*" for host names only: the index, an
+            # address, is kept direct by its own entry beside it.
+            ("a script answering DIRECT beside it: uv kept direct by NO_PROXY",
+             proxies.connection_settings(direct_script, proxies.PROXY), {}, []),
             ("the same with the user's NO_PROXY: uv takes the fixed proxy by itself",
              proxies.connection_settings(direct_script, proxies.PROXY), {"NO_PROXY": "intra.example"}, uv_hosts),
         )

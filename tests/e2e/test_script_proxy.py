@@ -21,7 +21,7 @@ import unittest
 from pathlib import Path
 
 from harness import BUILD_DIR
-from scenario import GITHUB, ScenarioTest, e2e_install, hs, international_first_start
+from scenario import EN_INDEX, GITHUB, ScenarioTest, e2e_install, hs, international_first_start
 
 SCRIPT_PORT = 47464
 CONNECT_PORT = 47463
@@ -34,6 +34,8 @@ SCRIPT = ("function FindProxyForURL(url, host) {\n"
           "}\n").encode()
 DIRECT_SCRIPT = b"function FindProxyForURL(url, host) {\n  return \"DIRECT\";\n}\n"
 ECHOED = ("HTTPS_PROXY", "HTTP_PROXY", "NO_PROXY")
+# The loopback index is an address, which uv's "*" in NO_PROXY does not cover.
+KEPT_DIRECT_INDEX = (None, None, "*," + EN_INDEX.split("/")[2])
 SETTINGS_KEY = "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Internet Settings"
 CONNECTIONS_KEY = SETTINGS_KEY + "\\\\Connections"
 
@@ -156,7 +158,7 @@ class ScriptProxyTest(ScenarioTest):
              (through, through, "intra.example")),
             ("script missing: direct, nothing said", b"", "", {}, [], (None, None, None)),
             ("script says DIRECT beside the fixed proxy: uv kept direct", DIRECT_SCRIPT, PROXY, {}, [],
-             (None, None, "*")),
+             {"python": (None, None, "*"), "venv": KEPT_DIRECT_INDEX, "pip": KEPT_DIRECT_INDEX}),
             ("the same with the user's NO_PROXY: theirs decides", DIRECT_SCRIPT, PROXY, {"NO_PROXY": "intra.example"},
              [], (None, None, "intra.example")),
         )
@@ -166,7 +168,8 @@ class ScriptProxyTest(ScenarioTest):
                 uv_calls = [r for r in records if r["program"] == "uv"]
                 self.assertEqual(len(uv_calls), 3)
                 for record in uv_calls:
-                    self.assertEqual(tuple(record[n] for n in ECHOED), seen)
+                    expected = seen[record["args"][0]] if isinstance(seen, dict) else seen
+                    self.assertEqual(tuple(record[n] for n in ECHOED), expected)
 
     def test_each_uv_step_gets_the_proxy_of_the_host_it_reaches(self):
         # uv python install reaches only the Python mirror, uv pip only the
@@ -179,7 +182,7 @@ class ScriptProxyTest(ScenarioTest):
             ("the index through the proxy, the mirror direct", INDEX_SCRIPT, "", [],
              {"python": direct, "venv": through, "pip": through}),
             ("the mirror through the proxy beside the fixed one: the index kept direct", MIRROR_SCRIPT, PROXY,
-             [f"localhost:{GITHUB}"], {"python": through, "venv": kept_direct, "pip": kept_direct}),
+             [f"localhost:{GITHUB}"], {"python": through, "venv": KEPT_DIRECT_INDEX, "pip": KEPT_DIRECT_INDEX}),
             ("the index through the proxy beside the fixed one: the mirror kept direct", INDEX_SCRIPT, PROXY, [],
              {"python": kept_direct, "venv": through, "pip": through}),
         )
