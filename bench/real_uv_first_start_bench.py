@@ -9,7 +9,8 @@ from an emptied drive O:, in alternating order.
 
 The difference is the launcher's own share of a first start: uv's download,
 digest and extraction, the edition decision, the certificate check, its
-locks and checks. Before timing, one run of each is compared: uv's own lines
+locks and checks. A third series starts the launcher with uv.exe already
+in place, which leaves the download, digest and extraction out. Before timing, one run of each is compared: uv's own lines
 must be the same (timings blanked), and each must start the application once.
 
 Usage: KESTROVA_BUILD_DIR=build/test python3 bench/real_uv_first_start_bench.py [runs]
@@ -85,12 +86,20 @@ class FirstStarts(RealUvTest):
         install = self.fresh()
         return install, self.run_real(install)
 
-    def script(self):
-        install = self.fresh()
+    def place_uv(self):
         uv_dir = self.drive.root / "kestrova-shared" / "uv" / "0.11.28"
         uv_dir.mkdir(parents=True)
         with zipfile.ZipFile(io.BytesIO(self.uv_archive)) as archive:
             (uv_dir / "uv.exe").write_bytes(archive.read("uv.exe"))
+
+    def launcher_uv_in_place(self):
+        install = self.fresh()
+        self.place_uv()
+        return install, self.run_real(install)
+
+    def script(self):
+        install = self.fresh()
+        self.place_uv()
         cmd = Path(self.tmp) / "first-start.cmd"
         cmd.write_bytes(script_text(self.DRIVE.upper(), install).encode())
         return install, run_windows("cmd", ["/c", win(cmd)], env=self.world.merged_env({}), timeout=900,
@@ -118,9 +127,9 @@ def main():
         script_uv = uv_lines(bench.checked("script", bench.script).text)
         if launcher_uv != script_uv:
             raise SystemExit(f"uv said otherwise under the launcher:\n{launcher_uv}\nthan under the script:\n{script_uv}")
-        times = {"launcher": [], "script": []}
+        times = {"launcher": [], "launcher_uv_in_place": [], "script": []}
         for n in range(runs):
-            order = ["launcher", "script"] if n % 2 == 0 else ["script", "launcher"]
+            order = list(times) if n % 2 == 0 else list(reversed(times))
             for kind in order:
                 times[kind].append(bench.checked(kind, getattr(bench, kind)).seconds)
     finally:
@@ -130,12 +139,15 @@ def main():
     ratios = [a / b for a, b in zip(times["launcher"], times["script"])]
     lm, sm = statistics.median(times["launcher"]), statistics.median(times["script"])
     print(f"runs                                {runs}")
-    for kind in ("launcher", "script"):
-        print(f"{kind:<8} {statistics.median(times[kind]):.2f} s median: "
+    for kind in times:
+        print(f"{kind:<20} {statistics.median(times[kind]):.2f} s median: "
               + ", ".join(f"{s:.2f}" for s in times[kind]))
     print(f"pair ratios {', '.join(f'{r:.2f}' for r in ratios)} (median {statistics.median(ratios):.2f})")
     print(f"RATIO\tfirst start with real uv, launcher / the same uv commands from a script\t{lm / sm:.2f}\t"
           f"{lm:.2f} s vs {sm:.2f} s, +{lm - sm:.2f} s")
+    pm = statistics.median(times["launcher_uv_in_place"])
+    print(f"RATIO\tthe same, uv.exe already in place / the script (no download)\t{pm / sm:.2f}\t"
+          f"{pm:.2f} s vs {sm:.2f} s, +{pm - sm:.2f} s")
 
 
 if __name__ == "__main__":
