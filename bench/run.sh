@@ -12,7 +12,7 @@ cmake --preset test -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" >/dev/null
 OUT="$BUILD/bench-output.txt"
 : > "$OUT"
-for b in probe_bench warm_start_bench source_digest_bench download_bench locked_install_bench uv_trust_bench bundle_first_start_bench; do
+for b in probe_bench warm_start_bench source_digest_bench download_bench locked_install_bench uv_trust_bench bundle_first_start_bench real_uv_first_start_bench; do
   echo "== $b" | tee -a "$OUT"
   "$ROOT/scripts/testing/sandbox.sh" "$BUILD" python3 "$ROOT/bench/$b.py" "$RUNS" 2>&1 | tee -a "$OUT"
 done
