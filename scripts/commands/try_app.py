@@ -76,7 +76,7 @@ def prepare(build_folder):
     subprocess.run(twin_configure(app, tree), stdout=subprocess.DEVNULL, cwd=ROOT, check=True)
     subprocess.run(["cmake", "--build", str(tree), f"-j{os.cpu_count()}", "--target", TWIN, "e2e_uv_archive",
                     "python_standin"], stdout=sys.stderr, cwd=ROOT, check=True)
-    sandbox = ROOT / "scripts" / "sandbox.sh"
+    sandbox = ROOT / "scripts" / "testing" / "sandbox.sh"
     os.execv(sandbox, [str(sandbox), str(tree), sys.executable, __file__, "--show", str(build_folder)])
 
 

@@ -154,7 +154,7 @@ class UpdatesTest(ScenarioTest):
         shutil.copytree(SAMPLE_APPS / "quorrel", app)
         (app / "VERSION").write_bytes(b"0.2.0\n")
         out = self.world.workdir / "update"
-        subprocess.run(["python3", str(SOURCE_DIR / "scripts" / "make-update-feed.py"), "--app", str(app), "--app-id",
+        subprocess.run(["python3", str(SOURCE_DIR / "scripts" / "release" / "make-update-feed.py"), "--app", str(app), "--app-id",
                         "quorrel", "--version", "0.2.0", "--key", str(KEYS / "team.key"), "--out", str(out)],
                        check=True, stdout=subprocess.DEVNULL)
         self.assertEqual(sorted(p.name for p in out.iterdir()),
