@@ -242,9 +242,11 @@ class UpdatesTest(ScenarioTest):
         stalled = threading.Event()
         self.addCleanup(stalled.set)
         cases = [
-            ("a feed that never answers", dict(feed_route=hs.held(good_feed, stalled)), None, False),
+            # 10060: the time-out's code; Wine has no text for it.
+            ("a feed that never answers", dict(feed_route=hs.held(good_feed, stalled)),
+             f"请求 {FEED_URL} 失败: Unknown error (os error 10060)", False),
             ("a server that stalls mid-archive", dict(archive_route=hs.held(good, stalled, sent=len(good) // 2)),
-             None, False),
+             "Unknown error (os error 10060)", False),
             ("a signature by another key", dict(signature=sign(good_feed, "other")), "签名无效或缺失", False),
             ("a signature over other bytes", dict(signature=sign(good_feed + b" ")), "签名无效或缺失", False),
             ("an empty signature file", dict(signature=b""), "签名无效或缺失", False),
