@@ -92,20 +92,13 @@ def serve_archive(data):
 def serve_held(data, release, sent_half=None):
     """The archive, but the body waits for `release` (a threading.Event); with
     `sent_half` it sends the first half, sets that event, then waits."""
+    hold = hs.held(data, release, sent_half, len(data) // 2 if sent_half else 0)
+
     def behave(handler, path):
         if not path.endswith(UV_PATH + ASSET_SUFFIX):
             hs.status(404, b"Not Found")(handler, path)
             return
-        handler.send_response(200)
-        handler.send_header("Content-Length", str(len(data)))
-        handler.end_headers()
-        half = len(data) // 2 if sent_half else 0
-        handler.wfile.write(data[:half])
-        handler.wfile.flush()
-        if sent_half:
-            sent_half.set()
-        release.wait(60)
-        handler.wfile.write(data[half:])
+        hold(handler, path)
     return behave
 
 

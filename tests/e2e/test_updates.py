@@ -2,10 +2,14 @@
 application runs, used on the next start, given way to by a setup upgrade,
 fallen back from in the same start, refused in every hostile case with
 exactly what stays on disk."""
+import fcntl
 import hashlib
 import io
 import shutil
+import os
 import subprocess
+import termios
+import threading
 import time
 import unittest
 import zipfile
@@ -52,6 +56,36 @@ def feed_text(version, archive, app="quorrel", size=None, sha=None):
             f'sha256 = "{sha or hashlib.sha256(archive).hexdigest()}"\n').encode()
 
 
+def wait_for(predicate, seconds=120):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def pipe_fill(fd):
+    """Bytes waiting in a pipe."""
+    return int.from_bytes(fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"), "little")
+
+
+def tree(folder):
+    return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*") if not p.is_dir())
+
+
+def tree_of_zip(archive):
+    with zipfile.ZipFile(io.BytesIO(archive)) as z:
+        return sorted(n for n in z.namelist() if not n.endswith("/"))
+
+
+def stop(running):
+    """A start a failed test left running; none outlives its test."""
+    if running.proc.poll() is None:
+        running.kill()
+        running.proc.wait(60)
+
+
 class Feed:
     """The team's server: the feed, its signature and the archive under /feed/."""
 
@@ -63,17 +97,20 @@ class Feed:
             self.routes.get(path.split("?")[0], missing)(handler, path)
         self.server = hs.HttpsServer(PORT, str(CERT), behave)
 
-    def publish(self, version, archive=None, feed=None, signature=None, archive_route=None):
+    def publish(self, version, archive=None, feed=None, signature=None, archive_route=None, feed_route=None):
         archive = app_zip(version) if archive is None else archive
         feed = feed_text(version, archive) if feed is None else feed
         self.routes = {
-            "/feed/update.toml": hs.serve_bytes(feed),
+            "/feed/update.toml": feed_route or hs.serve_bytes(feed),
             "/feed/update.toml.sig": hs.serve_bytes(sign(feed) if signature is None else signature),
             f"/feed/quorrel-{version}.zip": archive_route or hs.serve_bytes(archive),
         }
 
     def asked(self):
         return [path for path, _ in self.server.requests]
+
+    def archive_requests(self, version):
+        return [headers for path, headers in self.server.requests if path == f"/feed/quorrel-{version}.zip"]
 
     def stop(self):
         self.server.stop()
@@ -201,7 +238,15 @@ class UpdatesTest(ScenarioTest):
             handler.send_header("Location", f"http://localhost:{PORT}/feed/quorrel-0.2.0.zip")
             handler.send_header("Content-Length", "0")
             handler.end_headers()
+        # A stalled server is given up on; the release only frees its thread.
+        stalled = threading.Event()
+        self.addCleanup(stalled.set)
         cases = [
+            # 10060: the time-out's code; Wine has no text for it.
+            ("a feed that never answers", dict(feed_route=hs.held(good_feed, stalled)),
+             f"请求 {FEED_URL} 失败: Unknown error (os error 10060)", False),
+            ("a server that stalls mid-archive", dict(archive_route=hs.held(good, stalled, sent=len(good) // 2)),
+             "Unknown error (os error 10060)", False),
             ("a signature by another key", dict(signature=sign(good_feed, "other")), "签名无效或缺失", False),
             ("a signature over other bytes", dict(signature=sign(good_feed + b" ")), "签名无效或缺失", False),
             ("an empty signature file", dict(signature=b""), "签名无效或缺失", False),
@@ -246,6 +291,122 @@ class UpdatesTest(ScenarioTest):
                 self.assertEqual(self.staged(), ["check.lock", "in-use"])
                 self.assertEqual((self.updates / "in-use").read_bytes(), b"0.1.0")
                 self.assertEqual(self.app_run()[0]["KESTROVA_APP_VERSION"], "0.1.0")
+
+    # A launcher killed in the middle of a check: what it leaves, that the
+    # next start runs as before, and that the next check clears it and stages.
+
+    def start_check_held_in_archive(self, archive):
+        """A foreground check held after half the archive, seen on disk."""
+        release, reached = threading.Event(), threading.Event()
+        self.addCleanup(release.set)
+        self.feed.publish("0.2.0", archive=archive,
+                          archive_route=hs.held(archive, release, reached, sent=len(archive) // 2))
+        running = self.world.start(self.install, env={"KESTROVA_NET": "en", "KESTROVA_UPDATE": "now"})
+        self.addCleanup(stop, running)
+        self.assertTrue(reached.wait(120), running.stderr_so_far().decode("utf-8"))
+        zip_partial = self.updates / "0.2.0.zip.partial"
+        self.assertTrue(wait_for(zip_partial.exists), "the download never began")
+        return running, release
+
+    def kill(self, running):
+        running.kill()
+        running.finish()
+        # It died before the application started.
+        self.assertEqual(self.app_run(), [])
+
+    def assert_next_start_as_before_then_next_check_stages(self, leftovers, archive):
+        start = self.run_launcher(KESTROVA_UPDATE="off")
+        self.assertEqual(start.stderr.decode("utf-8"), PREFERENCE)
+        self.assertEqual(self.app_run()[0]["KESTROVA_APP_VERSION"], "0.1.0")
+        # Only under the check lock are leftovers removed: a start leaves them.
+        self.assertEqual(self.staged(), sorted(leftovers + ["check.lock", "in-use"]))
+        asked = len(self.feed.archive_requests("0.2.0"))
+        self.feed.publish("0.2.0", archive=archive)
+        self.assertEqual(self.check_now(), PREFERENCE + "".join(f"更新检查: {line}\n" for line in [
+            MISSING_URL, f"失败: 请求 {MISSING_URL} 失败: HTTP 404 Not Found", FEED_URL, "已下载 0.2.0，下次启动时使用"]))
+        self.assertEqual(self.staged(), ["0.2.0", "check.lock", "in-use", "last-check"])
+        self.assertEqual(tree(self.updates / "0.2.0"), tree_of_zip(archive))
+        # Downloaded again from its first byte.
+        requests = self.feed.archive_requests("0.2.0")
+        self.assertEqual(len(requests), asked + 1)
+        self.assertNotIn("Range", requests[-1])
+
+    def test_killed_during_the_download(self):
+        archive = app_zip("0.2.0")
+        running, release = self.start_check_held_in_archive(archive)
+        self.kill(running)
+        release.set()
+        self.assertEqual(self.staged(), ["0.2.0.zip.partial", "check.lock"])
+        # Wine's WinHTTP keeps a short body until the read's buffer fills or
+        # the body ends, so the half sent never reached the file.
+        self.assertEqual((self.updates / "0.2.0.zip.partial").read_bytes(), b"")
+        self.assert_next_start_as_before_then_next_check_stages(["0.2.0.zip.partial"], archive)
+
+    def test_killed_during_extraction(self):
+        # The last entry is written into a pipe planted in its place, which
+        # holds the launcher once the pipe is full: every entry before it is
+        # written, the archive is whole and checked, nothing is renamed.
+        hold_size = 1 << 20
+        archive = app_zip("0.2.0", extra={"zz-hold.bin": bytes(hold_size)})
+        running, release = self.start_check_held_in_archive(archive)
+        partial = self.updates / "0.2.0.partial"
+        partial.mkdir()
+        os.mkfifo(partial / "zz-hold.bin")
+        pipe = os.open(partial / "zz-hold.bin", os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, pipe)
+        release.set()
+        full = fcntl.fcntl(pipe, fcntl.F_GETPIPE_SZ)
+        self.assertTrue(wait_for(lambda: pipe_fill(pipe) == full), running.stderr_so_far().decode("utf-8"))
+        self.kill(running)
+        # What the killed launcher wrote of the entry becomes the file a kill
+        # leaves on a real disk.
+        written = os.read(pipe, full)
+        self.assertEqual(written, bytes(full))
+        (partial / "zz-hold.bin").unlink()
+        (partial / "zz-hold.bin").write_bytes(written)
+        self.assertEqual(self.staged(), ["0.2.0.partial", "0.2.0.zip.partial", "check.lock"])
+        self.assertEqual((self.updates / "0.2.0.zip.partial").read_bytes(), archive)
+        self.assertEqual(tree(partial), tree_of_zip(archive))
+        with zipfile.ZipFile(io.BytesIO(archive)) as z:
+            for name in tree_of_zip(archive)[:-1]:
+                self.assertEqual((partial / name).read_bytes(), z.read(name), name)
+        self.assert_next_start_as_before_then_next_check_stages(["0.2.0.partial", "0.2.0.zip.partial"], archive)
+
+    def test_killed_between_extraction_and_rename(self):
+        # Nothing between the last entry written and the rename waits on
+        # anything a test can hold, so the state a kill there leaves is laid
+        # down as the check writes it: the archive whole, the tree complete.
+        archive = app_zip("0.2.0")
+        self.updates.mkdir()
+        (self.updates / "0.2.0.zip.partial").write_bytes(archive)
+        with zipfile.ZipFile(io.BytesIO(archive)) as z:
+            z.extractall(self.updates / "0.2.0.partial")
+        (self.updates / "check.lock").write_bytes(b"")
+        self.assert_next_start_as_before_then_next_check_stages(["0.2.0.partial", "0.2.0.zip.partial"], archive)
+
+    def test_two_launchers_checking_at_once(self):
+        archive = app_zip("0.2.0")
+        first, release = self.start_check_held_in_archive(archive)
+        second = self.run_launcher(KESTROVA_UPDATE="now")
+        self.assertEqual((second.code, second.stderr.decode("utf-8")),
+                         (0, PREFERENCE + "更新检查: 另一个启动正在检查，已跳过\n"))
+        self.assertEqual(self.app_run()[0]["KESTROVA_APP_VERSION"], "0.1.0")
+        self.assertEqual(self.staged(), ["0.2.0.zip.partial", "check.lock", "in-use"])
+        release.set()
+        done = first.finish()
+        self.assertEqual((done.code, done.stderr.decode("utf-8")), (0, PREFERENCE + "".join(
+            f"更新检查: {line}\n" for line in [MISSING_URL, f"失败: 请求 {MISSING_URL} 失败: HTTP 404 Not Found",
+                                                FEED_URL, "已下载 0.2.0，下次启动时使用"])))
+        self.assertEqual(self.staged(), ["0.2.0", "check.lock", "in-use", "last-check"])
+        self.assertEqual(tree(self.updates / "0.2.0"), tree_of_zip(archive))
+        # The next check finds 0.2.0 in use: never a second download.
+        self.world.records()
+        third = self.run_launcher(KESTROVA_UPDATE="now")
+        self.assertEqual(third.stderr.decode("utf-8"), tagged("应用已更新: 0.1.0 → 0.2.0") + PREFERENCE + tagged(
+            DEPS_BANNER, EN_DEPS, DEPS_DONE) + "".join(f"更新检查: {line}\n" for line in [
+                MISSING_URL, f"失败: 请求 {MISSING_URL} 失败: HTTP 404 Not Found", FEED_URL,
+                "没有更新的版本（更新源: 0.2.0）"]))
+        self.assertEqual(len(self.feed.archive_requests("0.2.0")), 1)
 
     def test_a_read_only_install_updates_too(self):
         # Program Files for a standard user: a read-only bind mount inside the
