@@ -146,6 +146,16 @@ def run_windows(exe, args=(), env=None, timeout=120, exe_win=None, cwd=None, win
         return Completed(proc.returncode, err.read(), out.read(), seconds)
 
 
+def wait_for(predicate, seconds=30):
+    """Polls until `predicate` holds; False when `seconds` pass first."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.05)
+    return False
+
+
 class Running:
     """A Windows program started in the background; `finish` collects it."""
 

@@ -7,10 +7,9 @@ import shutil
 import stat
 import subprocess
 import threading
-import time
 import unittest
 
-from harness import BUILD_DIR, WINE_RUN, wine_env
+from harness import BUILD_DIR, WINE_RUN, wait_for, wine_env
 from scenario import (DEPS_BANNER, DEPS_DONE, E2E_ARCHIVE, VENV_BANNER, ScenarioTest, e2e_install,
                       international_first_start, serve_archive, serve_held, tagged, win)
 
@@ -20,15 +19,6 @@ UV_STANDIN = (BUILD_DIR / "tests" / "fixtures" / "standins" / "uv.exe")
 EN = {"KESTROVA_NET": "en"}
 PREFERENCE = tagged("网络偏好: 国际（环境变量 KESTROVA_NET）")
 WAITING = "提示：另一个启动正在准备 Python 环境，等待其完成 ...\n"
-
-
-def wait_for(predicate, seconds=30):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return False
 
 
 def first_start_text(install):

@@ -14,7 +14,7 @@ import time
 import unittest
 import zipfile
 
-from harness import BUILD_DIR, SAMPLE_APPS, SOURCE_DIR
+from harness import BUILD_DIR, SAMPLE_APPS, SOURCE_DIR, wait_for
 from scenario import CERT, DEPS_BANNER, DEPS_DONE, ScenarioTest, e2e_install, hs, tagged
 
 UPDATE_EXE = BUILD_DIR / "tests" / "QuorrelUpdateE2E.exe"
@@ -54,15 +54,6 @@ def feed_text(version, archive, app="quorrel", size=None, sha=None):
     return (f'app = "{app}"\nversion = "{version}"\narchive = "quorrel-{version}.zip"\n'
             f"size = {len(archive) if size is None else size}\n"
             f'sha256 = "{sha or hashlib.sha256(archive).hexdigest()}"\n').encode()
-
-
-def wait_for(predicate, seconds=120):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return False
 
 
 def pipe_fill(fd):
@@ -305,7 +296,7 @@ class UpdatesTest(ScenarioTest):
         self.addCleanup(stop, running)
         self.assertTrue(reached.wait(120), running.stderr_so_far().decode("utf-8"))
         zip_partial = self.updates / "0.2.0.zip.partial"
-        self.assertTrue(wait_for(zip_partial.exists), "the download never began")
+        self.assertTrue(wait_for(zip_partial.exists, 120), "the download never began")
         return running, release
 
     def kill(self, running):
@@ -356,7 +347,7 @@ class UpdatesTest(ScenarioTest):
         self.addCleanup(os.close, pipe)
         release.set()
         full = fcntl.fcntl(pipe, fcntl.F_GETPIPE_SZ)
-        self.assertTrue(wait_for(lambda: pipe_fill(pipe) == full), running.stderr_so_far().decode("utf-8"))
+        self.assertTrue(wait_for(lambda: pipe_fill(pipe) == full, 120), running.stderr_so_far().decode("utf-8"))
         self.kill(running)
         # What the killed launcher wrote of the entry becomes the file a kill
         # leaves on a real disk.
