@@ -1,7 +1,5 @@
 #include "bootstrap/update_schedule.hpp"
 
-#include <thread>
-
 #include "bootstrap/app_descriptor.hpp"
 #include "bootstrap/update_check.hpp"
 #include "conventions/ascii.hpp"
@@ -10,6 +8,7 @@
 #include "conventions/utf.hpp"
 #include "network/config_file.hpp"
 #include "network/mirror_config.hpp"
+#include "network/probe.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "storage/staged_updates.hpp"
@@ -83,6 +82,13 @@ void start_update_work(std::string_view baked_urls, std::string_view keys, const
     auto last = read_file(join_path(check.updates_dir, L"last-check"));
     if (!check_due(last ? std::optional(*last) : std::nullopt, seconds_since_epoch())) return;
     // Given up when the launcher exits: nothing of a check is committed but
-    // by the final rename, and the next check clears what it left.
-    std::thread([check = std::move(check)] { run_update_check(check); }).detach();
+    // by the final rename, and the next check clears what it left. No thread
+    // means no check this time; an exception leaving it would end the
+    // launcher while the application runs.
+    start_detached([check = std::move(check)] {
+        try {
+            run_update_check(check);
+        } catch (...) {
+        }
+    });
 }
