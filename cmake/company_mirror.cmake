@@ -1,5 +1,6 @@
 # A company's own mirror set, compiled in: tried before the built-in
 # editions, which follow it only when KESTROVA_MIRROR_FALLBACK is ON.
+include(${CMAKE_CURRENT_LIST_DIR}/url_rules.cmake)
 
 # kestrova_company_mirror_definitions(<out var> <uv bases list> <index> <python> <label> <fallback>)
 # Stops the configure on a partial or unusable set; sets <out var> to the
@@ -27,17 +28,14 @@ function(kestrova_company_mirror_definitions out bases index python label fallba
                         "a set needs the uv download bases, the PyPI index and the Python install mirror.")
   endif()
   set(problems)
-  # Only characters a compiled-in string and a CMake list carry as they are.
-  set(url_rule "^[Hh][Tt][Tt][Pp][Ss]?://[A-Za-z0-9._~:/?#@!&*+,=%[-]+$")
   foreach(pair "KESTROVA_MIRROR_UV_BASES;bases" "KESTROVA_MIRROR_INDEX;index" "KESTROVA_MIRROR_PYTHON;python")
     list(GET pair 0 name)
     list(GET pair 1 var)
     foreach(url IN LISTS ${var})
-      string(REGEX REPLACE "^[A-Za-z]+://" "" authority "${url}")
-      string(REGEX REPLACE "[/?#].*$" "" authority "${authority}")
-      if(NOT url MATCHES "${url_rule}" OR authority STREQUAL "" OR authority MATCHES "^[@:]")
+      kestrova_url_fault(fault "${url}" "https?")
+      if(fault STREQUAL "shape")
         list(APPEND problems "${name} \"${url}\" is not an http:// or https:// URL (letters, digits and ._~:/?#@!&*+,=%[]- only)")
-      elseif(authority MATCHES "@")
+      elseif(fault STREQUAL "user info")
         list(APPEND problems "${name} carries user info (name or password before '@'): a credential compiled into the exe is a password every copy gives away; put it in the [mirror] table of kestrova.config.toml beside the exe instead")
       endif()
     endforeach()

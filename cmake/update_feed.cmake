@@ -1,6 +1,7 @@
 # Application updates from a signed feed: off unless a build names both the
 # feed's URLs and the team's public keys. Functions only, so tests can include
 # this file with `cmake -P`.
+include(${CMAKE_CURRENT_LIST_DIR}/url_rules.cmake)
 
 # kestrova_python_version_problem(<problem> <what> <text>): why the text is
 # not a version Python's packaging orders ("" when it is one).
@@ -32,13 +33,11 @@ endfunction()
 # exe is one every copy gives away).
 function(kestrova_update_url_problems out urls)
   set(problems)
-  set(url_rule "^[Hh][Tt][Tt][Pp][Ss]://[A-Za-z0-9._~:/?#@!&*+,=%[-]+$")
   foreach(url IN LISTS urls)
-    string(REGEX REPLACE "^[A-Za-z]+://" "" authority "${url}")
-    string(REGEX REPLACE "[/?#].*$" "" authority "${authority}")
-    if(NOT url MATCHES "${url_rule}" OR authority STREQUAL "" OR authority MATCHES "^[@:]")
+    kestrova_url_fault(fault "${url}" "https")
+    if(fault STREQUAL "shape")
       list(APPEND problems "KESTROVA_UPDATE_URLS \"${url}\" is not an https:// URL (letters, digits and ._~:/?#@!&*+,=%[]- only)")
-    elseif(authority MATCHES "@")
+    elseif(fault STREQUAL "user info")
       list(APPEND problems "KESTROVA_UPDATE_URLS \"${url}\" carries user info (name or password before '@'): every copy of the exe would give it away")
     endif()
   endforeach()
