@@ -123,6 +123,11 @@ def wine_env(extra=None):
                  "http_proxy", "https_proxy", "all_proxy", "no_proxy",
                  "SSL_CERT_FILE", "SSL_CERT_DIR", "UV_SYSTEM_CERTS", "UV_NATIVE_TLS"):
         env.pop(name, None)
+    # A double-click's environment names no shell; uv words its venv hint by
+    # the shell it finds, so the host's must not reach it.
+    for name in ("SHELL", "PROMPT", "PSModulePath", "BASH_VERSION", "ZSH_VERSION",
+                 "KSH_VERSION", "FISH_VERSION", "NU_VERSION"):
+        env.pop(name, None)
     if extra:
         for key, value in extra.items():
             if value is None:

@@ -80,7 +80,7 @@ def python_lines():
 def venv_lines(venv):
     python = f"R:\\kestrova-shared\\python\\{KEY}\\python.exe"
     return (f"Using CPython 3.13.14 interpreter at: {python}\nCreating virtual environment at: {venv}\n"
-            f"Activate with: source {venv.replace(chr(92), '/')}/Scripts/activate\n")
+            f"Activate with: {venv}\\Scripts\\activate\n")
 
 
 def sync_lines(venv, prepared=True):
@@ -272,7 +272,7 @@ class RealUvStartsTest(RealUvTest):
             "首次运行，使用随附的 uv 0.11.28", "uv 就绪: R:\\kestrova-shared\\uv\\0.11.28\\uv.exe",
             "正在安装 Python 3.13（随附文件）...") + python_lines() + tagged(VENV_BANNER)
             + f"Using CPython 3.13.14 interpreter at: {python}\nCreating virtual environment at: {venv}\n"
-            + "Activate with: source 'R:/Qinghe, Inc/.kestrova/quorrel/venv/Scripts/activate'\n"
+            + f"Activate with: & \"{venv}\\Scripts\\activate\"\n"  # PowerShell's form: no PROMPT
             + tagged(f"Python 环境就绪: {venv}", DEPS_BANNER, "使用随附文件安装依赖 ...")
             + sync_lines(venv) + app_lines(venv, app_url) + tagged(DEPS_DONE))
         self.assertEqual(first.code, 0)
