@@ -6,6 +6,7 @@ international / domestic probe; the uv stand-in inside the served archive and
 the Python stand-in record what they were given in a log.
 """
 import json
+import os
 import shutil
 import socket
 import sys
@@ -107,6 +108,12 @@ class World:
 
     def __init__(self, workdir, international=True, domestic=False, bases=(GITHUB, PROXY1, PROXY2),
                  archive=None, cert=CERT):
+        # Even a world without servers has its launcher reach the fixed ports
+        # (the certificate check, uv's steps), where another suite's servers
+        # would answer it and count what it sent.
+        locks = os.environ.get("KESTROVA_E2E_LOCKS")
+        assert locks is None or "loopback_servers" in locks.split(","), \
+            "a suite with a World must hold the loopback_servers lock"
         self.workdir = Path(workdir)
         self.workdir.mkdir(parents=True, exist_ok=True)
         self.log = self.workdir / "standins.log"
