@@ -180,8 +180,11 @@ class ScenarioTest(unittest.TestCase):
         self.drive.clear()
         self.tmp = tempfile.mkdtemp(dir=BUILD_DIR)
         self.world = None
+        # A cleanup, not tearDown: a setUp that fails after making its world
+        # must still free the fixed ports for the tests after it.
+        self.addCleanup(self._close_world)
 
-    def tearDown(self):
+    def _close_world(self):
         if self.world:
             self.world.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
