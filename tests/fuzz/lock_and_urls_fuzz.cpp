@@ -1,9 +1,12 @@
-// Three readers of text from outside, one target (the first byte picks):
+// Four readers of text from outside, one target (the first byte picks):
 //  - the lock reader answers as a line-by-line reading of the configure
 //    check's rules does, and a BOM or CRLF line ends change nothing;
 //  - a file URL made of a drive or UNC path decodes to that same path;
 //  - the URL authority split returns a piece of the authority itself, and the
-//    host split a piece of what it was given: neither reads past its text.
+//    host split a piece of what it was given: neither reads past its text;
+//  - a redirect's Location resolved against the https URL asked for: a
+//    reference that names no scheme and no authority stays on the origin,
+//    its fragment is kept, and the path it resolves to has no dot segments.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "conventions/file_url.hpp"
 #include "conventions/lock_file.hpp"
 #include "conventions/probe_address.hpp"
+#include "conventions/url_reference.hpp"
 #include "conventions/utf.hpp"
 
 namespace {
@@ -248,6 +252,62 @@ void check_authority(std::string_view data) {
     }
 }
 
+// ---- a redirect's Location ------------------------------------------------------
+
+std::string without(std::string text, std::string_view bytes) {
+    for (char& c : text) {
+        if (bytes.find(c) != std::string_view::npos) c = 'a';
+    }
+    return text;
+}
+
+bool has_dot_segment(std::string_view path) {
+    for (std::size_t from = 0; from <= path.size();) {
+        const std::size_t end = std::min(path.find('/', from), path.size());
+        const std::string_view segment = path.substr(from, end - from);
+        if (segment == "." || segment == "..") return true;
+        from = end + 1;
+    }
+    return false;
+}
+
+void check_location(FuzzedDataProvider& in) {
+    const std::string authority = without(in.ConsumeRandomLengthString(24), "/?#");
+    const std::string path = in.ConsumeBool() ? "/" + without(in.ConsumeRandomLengthString(40), "?#") : "";
+    const std::string base = "https://" + authority + path;
+    const std::string data = in.ConsumeRemainingBytesAsString();
+    const std::unique_ptr<char[]> owned(new char[data.size()]);
+    std::copy(data.begin(), data.end(), owned.get());
+    const std::string_view location(owned.get(), data.size());
+
+    const std::string target = resolve_reference(base, location);
+    // RFC 3986's reading of the reference, on its own: a scheme is what comes
+    // before a ':' that precedes any '/', '?' or '#'.
+    const std::size_t hash = location.find('#');
+    const std::size_t first = location.find_first_of(":/?#");
+    const bool names_scheme = first != std::string_view::npos && first > 0 && location[first] == ':';
+    const bool names_authority = !names_scheme && location.starts_with("//");
+    if (hash == std::string_view::npos) {
+        if (target.find('#') != std::string::npos) fail("a fragment the Location did not give");
+    } else if (!target.ends_with(location.substr(hash)) || target.find('#') + (location.size() - hash) != target.size()) {
+        fail("the Location's fragment is not the target's");
+    }
+    if (names_scheme || names_authority) return;
+    const std::string origin = "https://" + authority;
+    if (!target.starts_with(origin) || (target.size() > origin.size() && std::string_view("/?#").find(
+                                                                              target[origin.size()]) == std::string_view::npos)) {
+        std::fprintf(stderr, "base: %s\nLocation: %.*s\ntarget: %s\n", base.c_str(), static_cast<int>(location.size()),
+                     location.data(), target.c_str());
+        fail("a relative Location left the origin");
+    }
+    const std::string_view target_path = std::string_view(target).substr(origin.size()).substr(
+        0, std::string_view(target).substr(origin.size()).find_first_of("?#"));
+    const std::string_view location_path = location.substr(0, location.find_first_of("?#"));
+    if (!location_path.empty() && has_dot_segment(target_path)) fail("a dot segment left in the target's path");
+    const std::string once = remove_dot_segments(path);
+    if (remove_dot_segments(once) != once) fail("dot segments removed twice differ from once");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -261,7 +321,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
         case 0:
             check_lock(rest);
             break;
@@ -270,9 +330,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check_file_url(in);
             break;
         }
-        default:
+        case 2:
             check_authority(rest);
             break;
+        default: {
+            FuzzedDataProvider in(data + 1, size - 1);
+            check_location(in);
+            break;
+        }
     }
     return 0;
 }

@@ -150,12 +150,15 @@ SEEDS = {
         "line_break": raw_proxy_value(b"socks5://127.0.0.1:1\n[Quorrel] \x1b[31mx\\x0a\xe2\x80\xa8"),
     },
     "lock_and_urls_fuzz": {
-        # First byte 0: a lock; 1: a path for a file URL; 2: a URL for its authority.
+        # First byte 0: a lock; 1: a path for a file URL; 2: a URL for its authority;
+        # 3: a base URL's authority and path, then a redirect's Location.
         "lock_exported": b"\x00\xef\xbb\xbf# via uv export\r\nidna==3.10 \\\r\n    --hash=sha256:" + b"0" * 64 + b"\r\n",
         "lock_options": b"\x00-r base.txt\n  \\\n  -e x\n# c \\\n--hash=sha256:00\n",
         "file_url_path": b"\x01" + bytes(range(1, 96)),
         "url_authority": b"\x02https://user:p@ss@[::1]:8443/path?q=1#frag",
         "url_no_scheme": b"\x02host.example:80?x",
+        "location_relative": b"\x03nexus.example:8443\\/repository/uv/a.zip\\../b/./c.zip?t=%40#f\x01",
+        "location_other_origin": b"\x03n\\/r/uv\\//cdn.example/x?y\x00",
     },
     "edition_decision_fuzz": {
         "setting_and_files": bytes(range(64)),
