@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conventions/ascii.hpp"
+#include "platform/cng_handle.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
 #include "platform/unique_resource.hpp"
@@ -20,12 +21,6 @@ LauncherError cng_error(NTSTATUS status) {
     return os_error(to_dos ? to_dos(status) : static_cast<std::uint32_t>(status));
 }
 
-struct AlgorithmKind {
-    using Handle = BCRYPT_ALG_HANDLE;
-    static Handle none() { return nullptr; }
-    static void release(Handle h) { BCryptCloseAlgorithmProvider(h, 0); }
-};
-
 struct HashKind {
     using Handle = BCRYPT_HASH_HANDLE;
     static Handle none() { return nullptr; }
@@ -36,7 +31,7 @@ struct HashKind {
 
 // Members end in reverse order: the hash before the algorithm it came from.
 struct Sha256::Handles {
-    UniqueResource<AlgorithmKind> algorithm;
+    CngAlgorithm algorithm;
     UniqueResource<HashKind> hash;
 };
 

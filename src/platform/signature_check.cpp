@@ -3,15 +3,10 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include "platform/cng_handle.hpp"
 #include "platform/unique_resource.hpp"
 
 namespace {
-
-struct AlgorithmKind {
-    using Handle = BCRYPT_ALG_HANDLE;
-    static Handle none() { return nullptr; }
-    static void release(Handle h) { BCryptCloseAlgorithmProvider(h, 0); }
-};
 
 struct KeyKind {
     using Handle = BCRYPT_KEY_HANDLE;
@@ -23,7 +18,7 @@ struct KeyKind {
 
 bool verify_p256(std::span<const std::uint8_t> public_blob, std::span<const std::uint8_t, 32> digest,
                  std::span<const std::uint8_t, 64> signature) {
-    UniqueResource<AlgorithmKind> algorithm;
+    CngAlgorithm algorithm;
     if (BCryptOpenAlgorithmProvider(algorithm.put(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0) != 0) return false;
     UniqueResource<KeyKind> key;
     // CNG takes non-const buffers it does not write.
